@@ -1,0 +1,150 @@
+#include "app/game.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "app/gameState.h"
+#include "input/commandQueue.h"
+#include "input/sampling.h"
+#include "input/translate.h"
+#include "render/backdrop.h"
+#include "render/frame.h"
+#include "render/levelText.h"
+#include "shapes/entities.h"
+#include "sim/lightning.h"
+#include "sim/motion.h"
+#include "terrain/editing.h"
+#include "terrain/terrainMesh.h"
+
+// SIGINT and SIGTERM end the game the way Escape does. The handlers are
+// installed before SDL starts, so SDL keeps its hands off both signals
+// (it only takes signals still at their default) and the window's close
+// request, which SDL reports as the same quit event, stays ignored.
+static volatile std::sig_atomic_t terminationRequested = 0;
+
+static void onTerminationSignal(int) { terminationRequested = 1; }
+
+static void installTerminationHandlers() {
+  struct sigaction action = {};
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+static void hidePointerWithSdl() { SDL_ShowCursor(0); }
+
+static void failStartup(const char* what, const char* detail) {
+  std::fprintf(stderr, "quarrow: %s%s%s\n", what, detail && *detail ? ": " : "", detail ? detail : "");
+}
+
+// Opens the window with the GL state the renderer expects (steps 2-6 of start-up).
+static bool openWindow() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    failStartup("cannot open the display (is DISPLAY set?)", SDL_GetError());
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  if (SDL_SetVideoMode(screenWidth, screenHeight, 16, SDL_OPENGL | SDL_ANYFORMAT) == nullptr) {
+    failStartup("cannot open a 1024x768 OpenGL window", SDL_GetError());
+    return false;
+  }
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45, double(screenWidth) / double(screenHeight), 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+  return true;
+}
+
+bool initGame() {
+  shake = 0;
+  velocityX = velocityZ = 0;
+  cameraX = cameraZ = 0;
+  playerX = playerZ = 0;
+  groundHeight = 0;
+  heading = 0;
+  cursorDrawX = cursorDrawY = cursorDrawZ = 0;
+  cameraHeight = -40;
+  screenWidth = 1024;
+  screenHeight = 768;
+  mouseCentreX = 512;
+  mouseCentreY = 384;
+
+  if (!openWindow()) return false;
+
+  for (int i = 0; i < maxEntities; ++i) {
+    entities[i] = nullptr;
+    entityMeshes[i] = nullptr;
+  }
+  originX = originZ = 0;
+
+  hideSystemPointer = hidePointerWithSdl;
+  buildPlayer();
+  createCursorMarker();
+
+  prevPlayerX = prevPlayerZ = 0;
+  interactionMode = WalkMode;
+
+  inputQueue = newCommandQueue();
+  actionQueue = newCommandQueue();
+
+  if (TTF_Init() != 0) {
+    failStartup("cannot start the font library", TTF_GetError());
+    return false;
+  }
+  SDL_WM_SetCaption("Quarrow", nullptr);
+  font = TTF_OpenFont("SCRIPTBL.TTF", 60);
+  if (font == nullptr) {
+    failStartup("cannot open the font file \"SCRIPTBL.TTF\" (it is looked up in the working directory)",
+                TTF_GetError());
+    return false;
+  }
+  setLevelText("Level : ", textColour);
+  return true;
+}
+
+static void shutDown() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (font != nullptr) TTF_CloseFont(font);
+  font = nullptr;
+  if (TTF_WasInit()) TTF_Quit();
+  SDL_Quit();
+}
+
+int runGame() {
+  installTerminationHandlers();
+  SDL_Init(0);
+  if (!initGame()) {
+    shutDown();
+    return 1;
+  }
+  buildBackdropTexture();
+  regenerateSector();
+  smoothStartArea();
+  SDL_PumpEvents();
+  while (!quitRequested && !terminationRequested) {
+    updateLightning();
+    sampleInput();
+    translateInput();
+    updateWorld();
+    renderFrame();
+    SDL_Delay(50);
+  }
+  shutDown();
+  return 0;
+}

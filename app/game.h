@@ -1,0 +1,9 @@
+// Start-up, the frame loop and shut-down.
+#pragma once
+
+// Sets the state defaults, opens the window and the GL state, builds the
+// player and cursor marker, the queues and the first level text.
+// Returns false (after one line on stderr) when the display or the font cannot be had.
+bool initGame();
+// The main function's body: start-up, world, loop, shut-down. Returns the exit status.
+int runGame();

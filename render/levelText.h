@@ -1,0 +1,10 @@
+// The level counter, rendered by SDL_ttf into a texture and drawn in the scene.
+#pragma once
+
+struct SDL_Color;
+struct Vec3;
+
+// Renders `text` in `colour` with `font` into textTexture and records its size.
+void setLevelText(const char* text, const SDL_Color& colour);
+// Draws the text texture as a quad at `position`, `scale` scene units per pixel.
+void drawLevelText(const Vec3& position, float scale);

@@ -1,0 +1,3 @@
+#pragma once
+// May start a flash (1 in 700 per pass) and decays the camera shake.
+void updateLightning();

@@ -1,0 +1,21 @@
+// The two 100 x 100 layers of terrain cells and their height generation.
+#pragma once
+
+#include <cstdint>
+
+const int gridSize = 100;  // cells per side of the terrain window
+
+struct TerrainCell {
+  float x;         // render units, 2 * column - 100
+  float height;    // render units
+  float z;         // render units, 2 * row - 100
+  float material;  // colour parameter, turned into a palette index with the height
+};
+
+extern TerrainCell terrainCells[gridSize][gridSize];    // visible terrain [row][column]; generateLayer, editing
+extern TerrainCell placementCells[gridSize][gridSize];  // random heights in [0, 1] that place entities; generateLayer
+extern float maxHeight;  // largest in-bounds height of the last plain layer generated; generateLayer
+
+// Fills one layer block by block from originX, originZ and level.
+void generateLayer(TerrainCell cells[gridSize][gridSize], uint32_t layerWord, float heightScale,
+                   bool shaped, bool useEdits);
