@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the game. On a machine without a display it runs
+# the game on a virtual display instead, saves a screenshot next to the build
+# (build/quarrow-screenshot.png) and ends the game with Escape.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build" -j "$(nproc)" --target quarrow
+
+cd "$root/build/run"
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec "$root/build/quarrow"
+fi
+
+echo "run: no display here; running the game on a virtual display"
+. "$root/tests/tools/xvfb.sh"
+start_xvfb
+trap stop_xvfb EXIT
+xdotool mousemove 512 384
+"$root/build/quarrow" &
+game=$!
+for _ in $(seq 1 300); do
+  xdotool search --name '^Quarrow$' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 6
+import -window root -crop 1024x768+0+0 +repage "$root/build/quarrow-screenshot.png"
+echo "run: screenshot saved to $root/build/quarrow-screenshot.png"
+xdotool keydown Escape
+sleep 0.5
+xdotool keyup Escape
+status=0
+wait "$game" || status=$?
+echo "run: the game ended with status $status"
+exit "$status"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test:
+#   1. a Release build: headless unit and seam tests, display tests and the
+#      end-to-end tests of the real game on virtual displays;
+#   2. an AddressSanitizer + UndefinedBehaviorSanitizer build of the headless
+#      tests (leaks included), with the short soak.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+bash "$root/scripts/setup.sh"
+
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build" -j "$jobs"
+
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_SANITIZE=ON >/dev/null
+cmake --build "$root/build-asan" -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+echo "== sanitized headless tests"
+(cd "$root/build-asan" && ctest -L headless -j "$jobs" --output-on-failure)
+
+echo "== all tests"
+# The end-to-end tests drive real windows in software rendering: they run a
+# few at a time so that their passes keep a player's pace.
+(cd "$root/build" && ctest -LE 'display|e2e' -j "$jobs" --output-on-failure \
+  && ctest -L 'display|e2e' -j 3 --output-on-failure)

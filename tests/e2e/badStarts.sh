@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Every start-up failure a user can meet ends with one clear line on stderr
+# and exit status 1: no display, no font, a font file that is not a font,
+# a working folder the game cannot read.
+set -u
+. "$QUARROW_TOOLS/game.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"; stop_xvfb' EXIT
+
+# expect_failure NAME PATTERN COMMAND...: runs the game, checks status 1 and one matching line.
+expect_failure() {
+  local name=$1 pattern=$2
+  shift 2
+  local status
+  "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$name: exit status $status, expected 1 (stderr: $(cat "$work/err"))"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$name: expected one line on stderr, got: $(cat "$work/err")"
+  grep -q "$pattern" "$work/err" || fail "$name: message does not say '$pattern': $(cat "$work/err")"
+  echo "$name: $(cat "$work/err")"
+}
+
+mkdir -p "$work/withfont" "$work/nofont" "$work/badfont" "$work/locked"
+chmod 755 "$work"
+cp "$QUARROW_FONT" "$work/withfont/SCRIPTBL.TTF"
+echo "this is not a font" >"$work/badfont/SCRIPTBL.TTF"
+cp "$QUARROW_FONT" "$work/locked/SCRIPTBL.TTF"
+
+expect_failure "no display" "display" env -u DISPLAY sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
+expect_failure "unreachable display" "display" env DISPLAY=:999 sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
+
+start_xvfb || fail "no virtual display"
+expect_failure "no font" "SCRIPTBL.TTF" sh -c "cd '$work/nofont' && exec '$QUARROW_BIN'"
+expect_failure "not a font" "SCRIPTBL.TTF" sh -c "cd '$work/badfont' && exec '$QUARROW_BIN'"
+
+# A working folder the game may enter but not read: the owner locks it once
+# inside. As root nothing is unreadable, so that case runs as nobody.
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$work"
+  chown 65534:65534 "$work/locked"
+  expect_failure "unreadable folder" "SCRIPTBL.TTF" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "cd '$work/locked' && chmod 000 . && exec '$QUARROW_BIN'"
+else
+  expect_failure "unreadable folder" "SCRIPTBL.TTF" sh -c "cd '$work/locked' && chmod 000 . && exec '$QUARROW_BIN'"
+fi
+chmod 755 "$work/locked"
+echo "bad start test passed"

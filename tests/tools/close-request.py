@@ -1,0 +1,26 @@
+#!/usr/bin/env python3
+"""Sends a window the close request a window manager sends when the player
+clicks its close box: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW."""
+import sys
+
+from Xlib import X, display
+from Xlib.protocol import event
+
+
+def main():
+    window_id = int(sys.argv[1])
+    d = display.Display()
+    window = d.create_resource_object("window", window_id)
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    if delete not in (window.get_wm_protocols() or []):
+        sys.exit("the window does not take WM_DELETE_WINDOW")
+    message = event.ClientMessage(window=window, client_type=protocols,
+                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(message, event_mask=X.NoEventMask)
+    d.flush()
+    d.close()
+
+
+if __name__ == "__main__":
+    main()
