@@ -9,17 +9,14 @@
 #include <cstdio>
 
 #include "app/gameState.h"
-#include "input/commandQueue.h"
+#include "app/world.h"
 #include "input/sampling.h"
 #include "input/translate.h"
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/levelText.h"
-#include "shapes/entities.h"
 #include "sim/lightning.h"
 #include "sim/motion.h"
-#include "terrain/editing.h"
-#include "terrain/terrainMesh.h"
 
 // SIGINT and SIGTERM end the game the way Escape does. The handlers are
 // installed before SDL starts, so SDL keeps its hands off both signals
@@ -72,37 +69,10 @@ static bool openWindow() {
 }
 
 bool initGame() {
-  shake = 0;
-  velocityX = velocityZ = 0;
-  cameraX = cameraZ = 0;
-  playerX = playerZ = 0;
-  groundHeight = 0;
-  heading = 0;
-  cursorDrawX = cursorDrawY = cursorDrawZ = 0;
-  cameraHeight = -40;
-  screenWidth = 1024;
-  screenHeight = 768;
-  mouseCentreX = 512;
-  mouseCentreY = 384;
-
+  setStateDefaults();
   if (!openWindow()) return false;
-
-  for (int i = 0; i < maxEntities; ++i) {
-    entities[i] = nullptr;
-    entityMeshes[i] = nullptr;
-  }
-  originX = originZ = 0;
-
   hideSystemPointer = hidePointerWithSdl;
-  buildPlayer();
-  createCursorMarker();
-
-  prevPlayerX = prevPlayerZ = 0;
-  interactionMode = WalkMode;
-
-  inputQueue = newCommandQueue();
-  actionQueue = newCommandQueue();
-
+  createWorldObjects();
   if (TTF_Init() != 0) {
     failStartup("cannot start the font library", TTF_GetError());
     return false;
@@ -134,8 +104,7 @@ int runGame() {
     return 1;
   }
   buildBackdropTexture();
-  regenerateSector();
-  smoothStartArea();
+  generateFirstSector();
   SDL_PumpEvents();
   while (!quitRequested && !terminationRequested) {
     updateLightning();

@@ -1,0 +1,28 @@
+// A headless run of the game's passes, driven by a scripted or seeded random
+// player, with the world's invariants checked after every pass. Used by the
+// short soak among the unit tests and by the long soak executable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SoakResult {
+  long passes = 0;          // passes run
+  long rebuilds = 0;        // sector rebuilds seen (origin changes)
+  int maxLevel = 0;         // highest level reached
+  long edits = 0;           // terrain actions applied (raise and smooth)
+  long reshapes = 0;        // new player shapes
+  long selections = 0;      // passes with an entity under the pointer outside walking
+  long flashes = 0;         // lightning flashes started
+  std::string failure;      // first broken invariant, empty when all held
+  uint64_t digest = 0;      // state digest after the last pass
+};
+
+// Starts the world headless (as the game does, without a window) once per process.
+void startSoakWorld();
+// Runs `passes` passes of the seeded player `seed`. With `fullChecksEvery` n,
+// every vertex of the world is checked for NaN every n passes (cheap checks run every pass).
+SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery);
+// Hash of everything the world consists of: cells, edit store, entities with
+// their meshes, player, camera, level, origin and the random stream.
+uint64_t worldDigest();

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The same player, run twice from start-up, ends in the same world, bit for bit.
+# With a second executable (another build type), that one must agree as well.
+set -u
+passes=${SOAK_PASSES:-3000}
+digest_of() {
+  "$1" "$passes" 7 | awk '/^digest/ { print $2 } /^FAILED/ { print "failed"; exit 1 }'
+}
+first=$(digest_of "$1") || { echo "FAIL: the soak broke an invariant"; exit 1; }
+second=$(digest_of "$1")
+echo "run 1: $first; run 2: $second"
+[ -n "$first" ] && [ "$first" = "$second" ] || { echo "FAIL: two runs differ"; exit 1; }
+if [ $# -ge 2 ]; then
+  other=$(digest_of "$2")
+  echo "other build: $other"
+  [ "$first" = "$other" ] || { echo "FAIL: the builds compute different worlds"; exit 1; }
+fi
+echo "replay test passed"
