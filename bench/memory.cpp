@@ -1,0 +1,72 @@
+// Memory of the real game: after start-up, and after 1,000 sector rebuilds
+// along a walk that goes out and back, with frames drawn in between.
+// Run on a display (scripts/bench.sh starts a virtual one). Prints VmRSS and
+// VmHWM in KiB at each stage and the edit store's size.
+#include <SDL/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/game.h"
+#include "app/gameState.h"
+#include "app/world.h"
+#include "render/backdrop.h"
+#include "render/frame.h"
+#include "terrain/editStore.h"
+#include "terrain/editing.h"
+#include "terrain/terrainMesh.h"
+
+static long statusField(const char* name) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, std::strlen(name), name) == 0) return std::stol(line.substr(std::strlen(name) + 1));
+  }
+  return -1;
+}
+
+static long countLeaves(const EditTrieNode* node, int depth) {
+  long n = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (depth < 9 && node->children[i]) n += countLeaves(node->children[i], depth + 1);
+    if (depth == 9 && node->leaves[i]) ++n;
+  }
+  return n;
+}
+
+static void report(const char* stage) {
+  long leaves = editStore.root ? countLeaves(editStore.root, 0) : 0;
+  std::printf("%-28s VmRSS %7ld KiB  VmHWM %7ld KiB  edited cells %ld\n", stage, statusField("VmRSS:"),
+              statusField("VmHWM:"), leaves);
+}
+
+int main() {
+  SDL_Init(0);
+  if (!initGame()) return 1;
+  buildBackdropTexture();
+  generateFirstSector();
+  for (int i = 0; i < 5; ++i) renderFrame();
+  report("after start-up");
+
+  // Out to the edge and back, ten cells at a time, with an edit at the
+  // centre of every sector so the store grows as a player's would.
+  int step = 10;
+  for (int rebuild = 1; rebuild <= 1000; ++rebuild) {
+    originX += step;
+    if (originX > 110 || originX < -110) {
+      step = -step;
+      originX += 2 * step;
+      originZ += (rebuild / 22) % 2 ? -10 : 10;
+    }
+    regenerateSector();
+    cursorRow = cursorCol = 50;
+    cursorVertex = terrainGrid[50][50];
+    raiseTerrain(2.0f, 3);
+    if (rebuild % 10 == 0) renderFrame();
+    if (rebuild == 100) report("after 100 rebuilds");
+  }
+  report("after 1000 rebuilds");
+  return 0;
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The long soak: 100,000 passes (or the first argument) of the seeded random
+# player under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# replay check across the sanitized, Release and Debug builds.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+passes=${1:-100000}
+seed=${2:-7}
+bash "$root/scripts/setup.sh"
+for config in "build-asan:RelWithDebInfo:ON" "build:Release:OFF" "build-debug:Debug:OFF"; do
+  IFS=: read -r dir type sanitize <<<"$config"
+  cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE="$type" -DQUARROW_SANITIZE="$sanitize" >/dev/null
+  cmake --build "$root/$dir" -j "$(nproc)" --target soak
+done
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+echo "== long soak, sanitized: $passes passes, seed $seed"
+"$root/build-asan/tests/soak" "$passes" "$seed"
+echo "== digests of the three builds"
+for dir in build-asan build build-debug; do
+  printf '%-12s ' "$dir"
+  "$root/$dir/tests/soak" 3000 7 | grep digest
+done
