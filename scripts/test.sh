@@ -3,7 +3,9 @@
 #   1. a Release build: headless unit and seam tests, display tests and the
 #      end-to-end tests of the real game on virtual displays;
 #   2. an AddressSanitizer + UndefinedBehaviorSanitizer build of the headless
-#      tests (leaks included), with the short soak.
+#      tests (leaks included), with the short soak;
+#   3. the replay check: the same scripted player ends in the same world in
+#      every build type.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -20,6 +22,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== sanitized headless tests"
 (cd "$root/build-asan" && ctest -L headless -j "$jobs" --output-on-failure)
+
+# The world must not depend on the optimisation level: the same player gives
+# the same digest in the sanitized, Release and Debug builds.
+cmake -S "$root" -B "$root/build-debug" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$root/build-debug" -j "$jobs" --target soak
+echo "== replay across builds"
+bash "$root/tests/tools/replay.sh" "$root/build/tests/soak" "$root/build-asan/tests/soak" "$root/build-debug/tests/soak"
 
 echo "== all tests"
 # The end-to-end tests drive real windows in software rendering: they run a

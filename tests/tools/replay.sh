@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The same player, run twice from start-up, ends in the same world, bit for bit.
-# With a second executable (another build type), that one must agree as well.
+# Further executables (other build types) must agree as well.
 set -u
 passes=${SOAK_PASSES:-3000}
 digest_of() {
@@ -10,9 +10,10 @@ first=$(digest_of "$1") || { echo "FAIL: the soak broke an invariant"; exit 1; }
 second=$(digest_of "$1")
 echo "run 1: $first; run 2: $second"
 [ -n "$first" ] && [ "$first" = "$second" ] || { echo "FAIL: two runs differ"; exit 1; }
-if [ $# -ge 2 ]; then
-  other=$(digest_of "$2")
-  echo "other build: $other"
+shift
+for other_build in "$@"; do
+  other=$(digest_of "$other_build")
+  echo "$other_build: $other"
   [ "$first" = "$other" ] || { echo "FAIL: the builds compute different worlds"; exit 1; }
-fi
+done
 echo "replay test passed"
