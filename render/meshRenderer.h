@@ -8,3 +8,36 @@ void drawMesh(const Mesh* mesh, float posX, float posY, float posZ, float scale,
 void drawTerrainEx(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha,
                    float liftY, float shiftZ, float screenX, float screenY, float screenZ,
                    bool divideAlpha, float alphaDistance);
+
+// One call of drawMesh or drawTerrainEx: the mesh and every argument.
+// drawMesh is the case liftY = shiftZ = screenX = screenY = screenZ = 0
+// without divideAlpha.
+struct MeshDraw {
+  const Mesh* mesh;
+  float posX, posY, posZ, scale, angleDeg;
+  bool useAlpha;
+  float liftY, shiftZ, screenX, screenY, screenZ;
+  bool divideAlpha;
+  float alphaDistance;
+};
+
+// One corner as it is handed to GL: its colour (alpha 1 for a draw without
+// alpha) and its position. The vertex arrays point into records of this layout.
+struct DrawnCorner {
+  float r, g, b, a;
+  float x, y, z;
+};
+
+// When set, drawMesh and drawTerrainEx hand their draw to this function
+// instead of drawing it. The frame benchmark replays stored streams through
+// it and the frame tests read the draws' arguments. None in the game.
+extern void (*meshDrawHook)(const MeshDraw& draw);
+
+// The corner stream of a draw, 4 corners per quad in drawing order, written
+// to `corners` (room for 4 * quadCount). No GL call. Returns the count.
+int computeCorners(const MeshDraw& draw, DrawnCorner* corners);
+// Hands `count` corners to GL as quads, in order, and leaves the colour of
+// the last one current (glColor3f without alpha, glColor4f with it).
+void submitCorners(const DrawnCorner* corners, int count, bool useAlpha);
+// computeCorners then submitCorners: what drawMesh and drawTerrainEx do.
+void drawMeshDraw(const MeshDraw& draw);

@@ -1,0 +1,259 @@
+// quarrow-world: the game's world without a window, for checking and
+// debugging it. Runs start-up world generation, optionally walks a list of
+// steps, and prints the resulting state as one JSON object in which every
+// float is the 8 hex digits of its bit pattern, so nothing is lost to
+// decimal printing and two runs compare byte for byte.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/gameState.h"
+#include "app/world.h"
+#include "random/mtrand.h"
+#include "shapes/entities.h"
+#include "shapes/mesh.h"
+#include "terrain/cells.h"
+#include "terrain/editStore.h"
+#include "terrain/editing.h"
+#include "terrain/terrainMesh.h"
+
+static const int trieDepth = 9;   // levels of children above the leaves
+static const int streamDraws = 4; // values of the shared stream printed at the end
+
+static int usage() {
+  std::fprintf(stderr,
+               "usage: quarrow-world startup\n"
+               "       quarrow-world walk 'STEP;STEP;...'\n"
+               "steps: OX,OZ                     move the window origin (multiples of 10) and rebuild\n"
+               "       level:N                   set the level (N >= 0; takes effect at the next rebuild)\n"
+               "       raise:AMOUNT:RADIUS:COL:ROW raise the land at window cell (COL, ROW)\n"
+               "       smooth:RADIUS:COL:ROW     smooth the land around window cell (COL, ROW)\n"
+               "the square COL/ROW +- RADIUS must lie inside the 100 x 100 window\n");
+  return 2;
+}
+
+// The C readers skip leading blanks and take a '+'; a step may not.
+static bool startsLikeNumber(const std::string& text) {
+  return !text.empty() && (text[0] == '-' || text[0] == '.' || (text[0] >= '0' && text[0] <= '9'));
+}
+
+// A whole decimal int32, nothing before or after it.
+static bool parseInt(const std::string& text, int32_t* out) {
+  if (!startsLikeNumber(text)) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long value = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+  *out = int32_t(value);
+  return true;
+}
+
+// A whole finite float, read straight to single precision.
+static bool parseFloat(const std::string& text, float* out) {
+  if (!startsLikeNumber(text)) return false;
+  errno = 0;
+  char* end = nullptr;
+  float value = std::strtof(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(value)) return false;
+  *out = value;
+  return true;
+}
+
+// Splits on one separator; an empty text gives one empty field.
+static int splitFields(const std::string& text, char separator, std::string* fields, int maxFields) {
+  int count = 0;
+  size_t start = 0;
+  while (count < maxFields) {
+    size_t stop = text.find(separator, start);
+    fields[count++] = text.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+    if (stop == std::string::npos) return count;
+    start = stop + 1;
+  }
+  return maxFields + 1;  // too many fields
+}
+
+// Editing needs the whole square inside the window.
+static bool squareFits(int32_t radius, int32_t col, int32_t row) {
+  return radius >= 0 && radius < gridSize && col - radius >= 0 && col + radius < gridSize &&
+         row - radius >= 0 && row + radius < gridSize;
+}
+
+// One step of a walk, parsed before anything is applied.
+enum StepKind { moveStep, levelStep, raiseStep, smoothStep };
+struct Step {
+  StepKind kind;
+  int32_t a, b;       // origin x and z, or the level in a
+  float amount;       // raise only
+  int32_t radius, col, row;
+};
+
+static bool parseEdit(const std::string& text, bool raise, Step* step) {
+  std::string f[4];
+  int n = raise ? 4 : 3;
+  if (splitFields(text, ':', f, n) != n) return false;
+  if (raise && !parseFloat(f[0], &step->amount)) return false;
+  const std::string* rest = raise ? f + 1 : f;
+  return parseInt(rest[0], &step->radius) && parseInt(rest[1], &step->col) && parseInt(rest[2], &step->row) &&
+         squareFits(step->radius, step->col, step->row);
+}
+
+// False when the text is not one of the four kinds of step, or does not fit.
+static bool parseStep(const std::string& text, Step* step) {
+  if (text.compare(0, 6, "level:") == 0) {
+    step->kind = levelStep;
+    return parseInt(text.substr(6), &step->a) && step->a >= 0;
+  }
+  if (text.compare(0, 6, "raise:") == 0) {
+    step->kind = raiseStep;
+    return parseEdit(text.substr(6), true, step);
+  }
+  if (text.compare(0, 7, "smooth:") == 0) {
+    step->kind = smoothStep;
+    return parseEdit(text.substr(7), false, step);
+  }
+  std::string f[2];
+  step->kind = moveStep;
+  return splitFields(text, ',', f, 2) == 2 && parseInt(f[0], &step->a) && parseInt(f[1], &step->b) &&
+         step->a % 10 == 0 && step->b % 10 == 0;
+}
+
+// Edits go through the cursor exactly as the game's actions do.
+static void applyStep(const Step& step) {
+  switch (step.kind) {
+    case moveStep:
+      originX = step.a;
+      originZ = step.b;
+      regenerateSector();
+      break;
+    case levelStep:
+      level = step.a;
+      break;
+    case raiseStep:
+    case smoothStep:
+      cursorCol = step.col;
+      cursorRow = step.row;
+      cursorVertex = terrainGrid[step.row][step.col];
+      if (step.kind == raiseStep) {
+        raiseTerrain(step.amount, step.radius);
+      } else {
+        smoothTerrain(step.radius, -1, -1);
+      }
+      break;
+  }
+}
+
+// The ';'-separated steps, all parsed before any is applied, so a bad list
+// changes nothing. Every step must be non-empty.
+static bool parseSteps(const std::string& text, std::vector<Step>* steps) {
+  size_t start = 0;
+  while (true) {
+    size_t stop = text.find(';', start);
+    Step step = {};
+    if (!parseStep(text.substr(start, stop == std::string::npos ? std::string::npos : stop - start), &step))
+      return false;
+    steps->push_back(step);
+    if (stop == std::string::npos) return true;
+    start = stop + 1;
+  }
+}
+
+static void printHex(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  std::printf("\"%08x\"", unsigned(bits));
+}
+
+static long countLeaves(const EditTrieNode* node, int depth) {
+  long n = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (depth < trieDepth && node->children[i] != nullptr) n += countLeaves(node->children[i], depth + 1);
+    if (depth == trieDepth && node->leaves[i] != nullptr) ++n;
+  }
+  return n;
+}
+
+// One 100 x 100 table of the window, [row][column].
+static void printCellTable(const char* name, bool heights) {
+  std::printf("\"%s\":[\n", name);
+  for (int r = 0; r < gridSize; ++r) {
+    std::printf("[");
+    for (int c = 0; c < gridSize; ++c) {
+      if (c > 0) std::printf(",");
+      printHex(heights ? terrainCells[r][c].height : terrainCells[r][c].material);
+    }
+    std::printf("]%s\n", r + 1 < gridSize ? "," : "");
+  }
+  std::printf("],\n");
+}
+
+static void printPaletteIndices() {
+  std::printf("\"paletteIndices\":[\n");
+  for (int r = 0; r < gridSize; ++r) {
+    std::printf("[");
+    for (int c = 0; c < gridSize; ++c) std::printf("%s%d", c > 0 ? "," : "", int(terrainGrid[r][c]->paletteIndex));
+    std::printf("]%s\n", r + 1 < gridSize ? "," : "");
+  }
+  std::printf("],\n");
+}
+
+static void printMeshSummary(const Mesh* mesh) {
+  std::printf("\"vertexCount\":%d,\"quadCount\":%d,\"centroidX\":", int(mesh->vertexCount), int(mesh->quadCount));
+  printHex(mesh->centroidX);
+  std::printf(",\"centroidZ\":");
+  printHex(mesh->centroidZ);
+}
+
+// The seeds of an entity are its palette key's first two words.
+static void printEntities() {
+  std::printf("\"entities\":[\n");
+  bool first = true;
+  for (int i = 0; i < maxEntities; ++i) {
+    const Entity* e = entities[i];
+    const Mesh* mesh = entityMeshes[i];
+    if (e == nullptr || mesh == nullptr) continue;
+    std::printf("%s{\"slot\":%d,\"kind\":%d,\"seedX\":%d,\"seedZ\":%d,\"x\":", first ? "" : ",\n", i,
+                int(e->kind), int(mesh->paletteSeed[0]), int(mesh->paletteSeed[1]));
+    printHex(e->x);
+    std::printf(",\"y\":");
+    printHex(e->y);
+    std::printf(",\"z\":");
+    printHex(e->z);
+    std::printf(",");
+    printMeshSummary(mesh);
+    std::printf("}");
+    first = false;
+  }
+  std::printf("\n],\n");
+}
+
+static void printState() {
+  std::printf("{\"originX\":%d,\"originZ\":%d,\"level\":%d,\n\"maxHeight\":", originX, originZ, level);
+  printHex(maxHeight);
+  std::printf(",\n");
+  printCellTable("heights", true);
+  printCellTable("materials", false);
+  printPaletteIndices();
+  printEntities();
+  std::printf("\"editCount\":%ld,\n\"player\":{", editStore.root != nullptr ? countLeaves(editStore.root, 0) : 0L);
+  printMeshSummary(playerMesh);
+  std::printf("},\n\"streamNext\":[");
+  for (int i = 0; i < streamDraws; ++i) std::printf("%s%u", i > 0 ? "," : "", unsigned(MTRand_int32::rand32()));
+  std::printf("]}\n");
+}
+
+int main(int argc, char** argv) {
+  bool walk = argc == 3 && std::strcmp(argv[1], "walk") == 0;
+  if (!walk && !(argc == 2 && std::strcmp(argv[1], "startup") == 0)) return usage();
+  std::vector<Step> steps;
+  if (walk && !parseSteps(argv[2], &steps)) return usage();
+  setStateDefaults();
+  createWorldObjects();
+  generateFirstSector();
+  for (const Step& step : steps) applyStep(step);
+  printState();
+  return 0;
+}

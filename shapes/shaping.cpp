@@ -1,0 +1,96 @@
+#include "shapes/shaping.h"
+
+#include <cmath>
+
+#include "shapes/mesh.h"
+#include "shapes/skeleton.h"
+
+static inline float midpoint(float a, float b) {
+  return float((double(a) + b) * 0.5);
+}
+
+// Centre of four corners: single-precision sums from 0, added in corner
+// order, then scaled, so that every coincident centre comes out the same.
+static inline float centre(float a, float b, float c, float d) {
+  float sum = 0.0f;
+  sum += a;
+  sum += b;
+  sum += c;
+  sum += d;
+  return float(double(sum) * 0.25);
+}
+
+// Splits one quad into four: five new vertices (the edge midpoints M01, M12,
+// M23, M30 and the centre C), three new quads behind the tail, and the quad
+// itself reused as the piece at c0, so c0 keeps being a corner 0.
+static void splitQuad(Mesh* mesh, MeshQuad* q) {
+  MeshVertex* c0 = q->corners[0];
+  MeshVertex* c1 = q->corners[1];
+  MeshVertex* c2 = q->corners[2];
+  MeshVertex* c3 = q->corners[3];
+  int32_t index = c0->paletteIndex + 1;
+  MeshVertex* m01 = appendVertex(mesh, midpoint(c0->x, c1->x), midpoint(c0->y, c1->y), midpoint(c0->z, c1->z), index);
+  MeshVertex* m12 = appendVertex(mesh, midpoint(c1->x, c2->x), midpoint(c1->y, c2->y), midpoint(c1->z, c2->z), index);
+  MeshVertex* m23 = appendVertex(mesh, midpoint(c2->x, c3->x), midpoint(c2->y, c3->y), midpoint(c2->z, c3->z), index);
+  MeshVertex* m30 = appendVertex(mesh, midpoint(c3->x, c0->x), midpoint(c3->y, c0->y), midpoint(c3->z, c0->z), index);
+  MeshVertex* c = appendVertex(mesh, centre(c0->x, c1->x, c2->x, c3->x), centre(c0->y, c1->y, c2->y, c3->y),
+                               centre(c0->z, c1->z, c2->z, c3->z), index);
+  appendQuad(mesh, c1, m12, c, m01);
+  appendQuad(mesh, c2, m23, c, m12);
+  appendQuad(mesh, c3, m30, c, m23);
+  // The reused piece keeps its slopes and the cornerOf links of its new
+  // corners stay as the appends above left them.
+  q->corners[1] = m01;
+  q->corners[2] = c;
+  q->corners[3] = m30;
+}
+
+// Splits every quad present at the call into four; the pieces appended
+// behind the old tail wait for the next call. Shared edges get a midpoint
+// from each side: the copies coincide and every later shaping step moves a
+// vertex by its own position only, so no gap ever opens. Called by the blob
+// builders, one to four times per blob.
+void subdivideQuads(Mesh* mesh) {
+  int32_t count = mesh->quadCount;
+  MeshQuad* q = mesh->firstQuad;
+  for (int32_t i = 0; i < count; ++i) {
+    splitQuad(mesh, q);
+    q = q->next;
+  }
+}
+
+// Moves every vertex along its ray from the origin to distance `radius`; a
+// vertex at the origin has no ray and stays. Called by the blob builders.
+void spherize(Mesh* mesh, float radius) {
+  for (MeshVertex* v = mesh->firstVertex; v != nullptr; v = v->next) {
+    float squares = float(double(v->x) * v->x + double(v->y) * v->y + double(v->z) * v->z);
+    float length = float(std::sqrt(double(squares)));
+    if (length == 0.0f) continue;
+    v->x = float(double(v->x) / length * radius);
+    v->y = float(double(v->y) / length * radius);
+    v->z = float(double(v->z) / length * radius);
+  }
+}
+
+// Pulls every vertex halfway toward each of its K nearest skeleton nodes in
+// turn, nearest first (so the K-th nearest weighs most), then stretches it
+// upward. Each vertex searches from its own position before it moves.
+// Called by the blob builders after spherize.
+void pullToSkeleton(Mesh* mesh, int32_t K, SkeletonNode* skeleton) {
+  SkeletonNode** slots = new SkeletonNode*[K];
+  float* distances = new float[K];
+  for (MeshVertex* v = mesh->firstVertex; v != nullptr; v = v->next) {
+    for (int32_t i = 0; i < K; ++i) slots[i] = nullptr;
+    findNearest(skeleton, slots, K, distances, v->x, v->y, v->z, true);
+    for (int32_t i = 0; i < K; ++i) {
+      const SkeletonNode* n = slots[i];
+      if (n == nullptr) continue;
+      v->x = float((double(n->pos->x) + v->x) * 0.5);
+      v->y = float((double(n->pos->y) + v->y) * 0.5);
+      v->z = float((double(n->pos->z) + v->z) * 0.5);
+    }
+    v->y = float(double(v->y) * 2.0);
+  }
+  delete[] slots;
+  delete[] distances;
+}

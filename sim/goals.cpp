@@ -1,0 +1,79 @@
+// Goals and obstacles: the player against every world entity, while walking.
+#include "sim/goals.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/gameState.h"
+#include "render/levelText.h"
+#include "shapes/entities.h"
+#include "shapes/mesh.h"
+
+const int levelTextSize = 100;  // bytes of the formatted level text
+const double goalReach = 10;    // render units between goal and player that reach the goal
+const double touchDistance = 4; // render units under which the player touches an entity
+
+// Distance in the x-z plane between a goal and the player. The camera and
+// player positions are world units, hence the division by 25.
+static double goalDistance(const Entity* goal, const Mesh* mesh) {
+  const double gx = std::fabs(float((goal->x - cameraX / 25.0 + mesh->centroidX) -
+                                     (playerMesh->centroidX - playerX / 25.0)));
+  const double gz = std::fabs(float((goal->z - cameraZ / 25.0 + mesh->centroidZ) -
+                                     (playerMesh->centroidZ - playerZ / 25.0)));
+  return std::sqrt(gx * gx + gz * gz);
+}
+
+// Distance between an entity and the player standing at (x, z) in world units.
+static double touchGap(const Entity* entity, const Mesh* mesh, float x, float z) {
+  const double cx = std::fabs(float((cameraX / 25.0 + entity->x - mesh->centroidX) -
+                                     (-x / 25.0 - playerMesh->centroidX)));
+  const double cz = std::fabs(float((cameraZ / 25.0 + entity->z - mesh->centroidZ) -
+                                     (-z / 25.0 - playerMesh->centroidZ)));
+  return std::sqrt(cx * cx + cz * cz);
+}
+
+// Raises the level, shows it, and frees the goal in `slot` with its mesh.
+static void reachGoal(int slot) {
+  ++level;
+  char text[levelTextSize];
+  std::snprintf(text, sizeof text, "Level : %i", level);
+  setLevelText(text, textColour);
+  // The goal may be the entity under the pointer: selectedEntity must not
+  // outlive it.
+  if (selectedEntity == entities[slot]) selectedEntity = nullptr;
+  freeEntity(entities[slot]);
+  freeMesh(entityMeshes[slot]);
+  entities[slot] = nullptr;
+  entityMeshes[slot] = nullptr;
+}
+
+// Moves the player out of an entity it touches: first without the x step,
+// else without the z step. Returns false when neither helps; the player then
+// loses both steps and the scan ends.
+static bool backOff(const Entity* entity, const Mesh* mesh, float stepX) {
+  playerX = float(double(playerX) - stepX);
+  if (touchGap(entity, mesh, playerX, playerZ) >= touchDistance) return true;
+  playerX = float(double(playerX) + stepX);
+  playerZ = float(double(playerZ) - velocityZ);
+  if (touchGap(entity, mesh, playerX, playerZ) >= touchDistance) return true;
+  playerX = float(double(playerX) - stepX);
+  return false;
+}
+
+// Called by updateWorld in WalkMode only, right after the player's step.
+// Reached goals raise `level`, set the level text and are freed (their slots
+// become empty); any other entity the player touches pushes playerX, playerZ
+// back out.
+void checkGoalsAndCollisions() {
+  const float stepX = velocityX;
+  for (int i = 0; i < maxEntities; ++i) {
+    const Mesh* mesh = entityMeshes[i];
+    if (mesh == nullptr) continue;
+    const Entity* entity = entities[i];
+    if (entity->kind == 1) {
+      if (goalDistance(entity, mesh) < goalReach) reachGoal(i);
+    } else if (touchGap(entity, mesh, playerX, playerZ) < touchDistance) {
+      if (!backOff(entity, mesh, stepX)) return;
+    }
+  }
+}

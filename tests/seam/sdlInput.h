@@ -1,0 +1,52 @@
+// A scripted stand-in for SDL's event, mouse and keyboard entry points, for
+// tests of input sampling. A test plays the user: it moves the pointer,
+// holds buttons and keys and queues raw events; the stand-in hands them to
+// the game as SDL 1.2 would and records what the game asks of it.
+//
+// It behaves like classic SDL 1.2 on X11: what the user does reaches the
+// game at the next SDL_PumpEvents (events, pointer position and buttons
+// alike), and SDL_WarpMouse causes exactly one motion event with the true
+// relative motion at the next pump, or none when the pointer is already there.
+// SDL_PollEvent hands out pumped events only, so a warp's motion arrives in
+// the next pass, as it does on a real X server unless the server is quick.
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <string>
+#include <vector>
+
+namespace sdlInput {
+
+struct Warp {
+  int x, y;
+};
+
+// Back to the start: pointer at (0, 0), no button, no key, no event queued,
+// nothing recorded.
+void reset();
+
+// The user moves the pointer to (x, y): a motion event with the relative
+// motion from the last position waits for the next pump.
+void movePointer(int x, int y);
+// Queues a motion event exactly as given (for motions no pointer move explains)
+// and puts the pointer at (x, y).
+void queueMotion(int x, int y, int xrel, int yrel);
+// Queues any event exactly as given, e.g. SDL_QUIT.
+void queueEvent(const SDL_Event& event);
+// Buttons held from now on, as an SDL_BUTTON mask.
+void holdButtons(Uint8 mask);
+// Holds or releases a key.
+void setKey(SDLKey key, bool down);
+
+// Where the pointer really is (after the user's moves and the game's warps).
+int pointerX();
+int pointerY();
+// Every SDL_WarpMouse call, in order.
+const std::vector<Warp>& warps();
+// The names of the stand-in entry points called, in order.
+const std::vector<std::string>& calls();
+// Events pumped but not yet polled.
+int eventsWaiting();
+
+}  // namespace sdlInput

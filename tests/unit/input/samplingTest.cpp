@@ -1,0 +1,234 @@
+// Input sampling against the scripted SDL stand-in: buttons, keys, and the
+// pointer held at the window centre while walking.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "input/sampling.h"
+#include "input/translate.h"
+#include "sim/motion.h"
+#include "tests/seam/sdlInput.h"
+#include "tests/unit/sim/worldFixture.h"
+
+namespace {
+
+struct Sampled {
+  int32_t type;
+  std::vector<int> args;
+  bool operator==(const Sampled& other) const { return type == other.type && args == other.args; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Sampled& s) {
+  out << "{" << s.type;
+  for (int a : s.args) out << ", " << a;
+  return out << "}";
+}
+
+class Sampling : public ::testing::Test {
+protected:
+  void SetUp() override {
+    world::reset();
+    sdlInput::reset();
+  }
+
+  // One sampling pass; returns what it queued and empties inputQueue.
+  std::vector<Sampled> pass() {
+    sampleInput();
+    std::vector<Sampled> out;
+    for (const Command* c = inputQueue->next; c != nullptr; c = c->next) {
+      Sampled s{c->type, {}};
+      for (const CommandArg* a = c->args; a != nullptr; a = a->next) s.args.push_back(a->intValue);
+      out.push_back(s);
+    }
+    clear(inputQueue);
+    return out;
+  }
+};
+
+using Passes = std::vector<std::vector<Sampled>>;
+
+const Sampled leftClick{InLeftClick, {}};
+const Sampled rightClick{InRightClick, {}};
+
+Sampled move(int dx, int dy) { return {InMouseMove, {dx, dy}}; }
+
+struct ButtonScript {
+  const char* name;
+  std::vector<Uint8> masks;  // buttons held at each pass
+  Passes expected;
+};
+
+TEST_F(Sampling, ButtonsGiveOneClickPerPress) {
+  const Uint8 L = SDL_BUTTON_LMASK, R = SDL_BUTTON_RMASK, M = SDL_BUTTON_MMASK;
+  const ButtonScript scripts[] = {
+      {"left held, released, pressed again", {L, L, L, 0, L}, {{leftClick}, {}, {}, {}, {leftClick}}},
+      {"right wins when both go down together", {Uint8(L | R), Uint8(L | R), 0}, {{rightClick}, {}, {}}},
+      {"right pressed while left is held", {L, Uint8(L | R), L, 0, R}, {{leftClick}, {}, {}, {}, {rightClick}}},
+      {"left released while right is held", {R, Uint8(L | R), L, 0}, {{rightClick}, {}, {}, {}}},
+      {"the middle button counts as none", {L, M, L, Uint8(M | L)}, {{leftClick}, {}, {leftClick}, {}}},
+  };
+  for (const ButtonScript& script : scripts) {
+    world::reset();
+    sdlInput::reset();
+    Passes got;
+    for (Uint8 mask : script.masks) {
+      sdlInput::holdButtons(mask);
+      got.push_back(pass());
+    }
+    EXPECT_EQ(got, script.expected) << script.name;
+  }
+}
+
+TEST_F(Sampling, AHeldKeyRepeatsEveryPass) {
+  sdlInput::setKey(SDLK_PAGEUP, true);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(pass(), (std::vector<Sampled>{{InKeyPageUp, {}}})) << "pass " << k;
+  sdlInput::setKey(SDLK_PAGEUP, false);
+  EXPECT_TRUE(pass().empty());
+}
+
+TEST_F(Sampling, KeysComeInTheOrderOfTheKeyTable) {
+  const SDLKey pressed[] = {SDLK_ESCAPE, SDLK_PAGEDOWN, SDLK_PAGEUP, SDLK_SPACE, SDLK_0,
+                            SDLK_MINUS,  SDLK_UP,       SDLK_DOWN,   SDLK_RIGHT, SDLK_LEFT,
+                            SDLK_a,      SDLK_RETURN};
+  for (SDLKey key : pressed) sdlInput::setKey(key, true);
+  const std::vector<Sampled> expected = {{InKeyLeft, {}},  {InKeyRight, {}},  {InKeyDown, {}},
+                                         {InKeyUp, {}},    {InKeyMinus, {}},  {InKeyZero, {}},
+                                         {InKeySpace, {}}, {InKeyPageUp, {}}, {InKeyPageDown, {}},
+                                         {InKeyEscape, {}}};
+  EXPECT_EQ(pass(), expected);
+}
+
+TEST_F(Sampling, APassQueuesTheClickThenTheMotionThenTheKeys) {
+  warpPending = 0;
+  sdlInput::queueMotion(512, 384, 0, 0);  // the pointer arrives at the centre
+  sdlInput::holdButtons(SDL_BUTTON_LMASK);
+  sdlInput::setKey(SDLK_UP, true);
+  sdlInput::setKey(SDLK_LEFT, true);
+  sdlInput::movePointer(515, 384);
+  sdlInput::movePointer(515, 390);
+  EXPECT_EQ(pass(), (std::vector<Sampled>{leftClick, move(0, 0), move(3, 0), move(0, 6), {InKeyLeft, {}},
+                                          {InKeyUp, {}}}));
+  const std::vector<std::string>& calls = sdlInput::calls();
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(calls[0], "SDL_PumpEvents");
+  EXPECT_EQ(calls[1], "SDL_GetMouseState");
+  EXPECT_EQ(calls[2], "SDL_GetRelativeMouseState");
+  EXPECT_EQ(calls.back(), "SDL_GetKeyState");
+}
+
+// The warp sequence of a game started with the pointer off the centre.
+TEST_F(Sampling, WalkingHoldsThePointerAtTheCentre) {
+  sdlInput::queueMotion(640, 512, 640, 512);  // a first motion reports its position as its motion
+  EXPECT_EQ(pass(), std::vector<Sampled>{move(640, 512)});
+  EXPECT_EQ(warpPending, 1);
+  ASSERT_EQ(sdlInput::warps().size(), 1u);
+  EXPECT_EQ(sdlInput::warps()[0].x, 512);
+  EXPECT_EQ(sdlInput::warps()[0].y, 384);
+  EXPECT_EQ(mouseDeltaX, 0);
+
+  // The warp's own motion reaches the centre: from now on motion is collected.
+  EXPECT_EQ(pass(), std::vector<Sampled>{move(-128, -128)});
+  EXPECT_EQ(warpPending, 0);
+  EXPECT_EQ(sdlInput::warps().size(), 1u);
+  EXPECT_EQ(mouseX, 512);
+  EXPECT_EQ(mouseY, 384);
+
+  // The player moves the mouse: collected, and answered by a warp back.
+  sdlInput::movePointer(522, 380);
+  EXPECT_EQ(pass(), std::vector<Sampled>{move(10, -4)});
+  EXPECT_EQ(mouseDeltaX, 10);
+  EXPECT_EQ(mouseDeltaY, -4);
+  EXPECT_EQ(sdlInput::warps().size(), 2u);
+  EXPECT_EQ(mouseX, 522);
+
+  // The returning motion still pushes, but is not answered.
+  EXPECT_EQ(pass(), std::vector<Sampled>{move(-10, 4)});
+  EXPECT_EQ(mouseDeltaX, 0);
+  EXPECT_EQ(mouseDeltaY, 0);
+  EXPECT_EQ(sdlInput::warps().size(), 2u);
+  EXPECT_EQ(sdlInput::pointerX(), 512);
+
+  // A motion of nothing with nothing collected counts as a returning motion.
+  sdlInput::queueMotion(512, 384, 0, 0);
+  EXPECT_EQ(pass(), std::vector<Sampled>{move(0, 0)});
+  EXPECT_EQ(mouseDeltaX, 0);
+  EXPECT_EQ(mouseDeltaY, 0);
+  EXPECT_EQ(sdlInput::warps().size(), 2u);
+  EXPECT_TRUE(pass().empty());
+}
+
+TEST_F(Sampling, MotionsOfOnePassAddUpUntilTheWarpReturns) {
+  warpPending = 0;
+  sdlInput::queueMotion(512, 384, 0, 0);
+  pass();
+  sdlInput::movePointer(517, 384);
+  sdlInput::movePointer(520, 386);
+  EXPECT_EQ(pass(), (std::vector<Sampled>{move(5, 0), move(3, 2)}));
+  EXPECT_EQ(mouseDeltaX, 8);
+  EXPECT_EQ(mouseDeltaY, 2);
+  // Both motions were answered; the second warp found the pointer already
+  // at the centre, so a single motion comes back, carrying the whole move.
+  EXPECT_EQ(sdlInput::warps().size(), 2u);
+  EXPECT_EQ(pass(), std::vector<Sampled>{move(-8, -2)});
+  EXPECT_EQ(mouseDeltaX, 0);
+  EXPECT_EQ(mouseDeltaY, 0);
+}
+
+TEST_F(Sampling, WhileEditingThePointerMovesFreely) {
+  for (int mode : {EditMode, ObjectMode}) {
+    world::reset();
+    sdlInput::reset();
+    interactionMode = mode;
+    sdlInput::movePointer(100, 700);
+    EXPECT_TRUE(pass().empty());
+    EXPECT_TRUE(sdlInput::warps().empty());
+    EXPECT_EQ(mouseX, 100);
+    EXPECT_EQ(mouseY, 700);
+    EXPECT_EQ(sdlInput::eventsWaiting(), 0);
+    EXPECT_EQ(warpPending, 1);
+  }
+}
+
+TEST_F(Sampling, TheCloseRequestAndOtherEventsAreDropped) {
+  world::buildLand();
+  SDL_Event event = {};
+  event.type = SDL_QUIT;
+  sdlInput::queueEvent(event);
+  event = {};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_ESCAPE;
+  sdlInput::queueEvent(event);
+  event = {};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_LEFT;
+  sdlInput::queueEvent(event);
+  EXPECT_TRUE(pass().empty());
+  EXPECT_EQ(sdlInput::eventsWaiting(), 0);
+  EXPECT_TRUE(sdlInput::warps().empty());
+  translateInput();
+  updateWorld();
+  EXPECT_EQ(quitRequested, 0);
+}
+
+// The pointer's motion pushes the player, and the warp back pushes the other way.
+TEST_F(Sampling, MouseMotionWalksThePlayer) {
+  world::buildLand();
+  warpPending = 0;
+  sdlInput::queueMotion(512, 384, 0, 0);
+  pass();
+  sdlInput::movePointer(522, 384);
+  sampleInput();
+  translateInput();
+  updateWorld();
+  // Impulse 2 * 10 = 20, halved once in the update: the player moves by 10.
+  EXPECT_EQ(playerX, 10);
+  EXPECT_EQ(velocityX, 10);
+  sampleInput();
+  translateInput();
+  updateWorld();
+  // 10 * 0.5 - 20 = -15, halved: -7.5.
+  EXPECT_EQ(velocityX, -7.5f);
+  EXPECT_EQ(playerX, 2.5f);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "shapes/mesh.h"
+#include "shapes/shaping.h"
+#include "shapes/skeleton.h"
+
+static void freeTree(SkeletonNode* top) {
+  destroySkeleton(top);
+  delete top;
+}
+
+static const MeshVertex* findVertex(const Mesh* m, float x, float y, float z) {
+  for (const MeshVertex* v = m->firstVertex; v != nullptr; v = v->next) {
+    if (v->x == x && v->y == y && v->z == z) return v;
+  }
+  return nullptr;
+}
+
+TEST(Spherize, FaceCentreAndCornerLandOnTheSphere) {
+  Mesh* m = newMesh();
+  buildCube(m);
+  subdivideQuads(m);
+  // Remember the face centre (0, 0, 1) and V1 (1, 1, 1) before they move.
+  const MeshVertex* centre = findVertex(m, 0, 0, 1);
+  const MeshVertex* corner = m->firstVertex->next;
+  ASSERT_NE(centre, nullptr);
+  spherize(m, 5.5f);
+  EXPECT_EQ(centre->x, 0.0f);
+  EXPECT_EQ(centre->y, 0.0f);
+  EXPECT_EQ(centre->z, 5.5f);
+  const float root3 = float(std::sqrt(3.0));
+  const float expected = float(1.0 / root3 * 5.5);
+  EXPECT_NEAR(expected, 5.5 / std::sqrt(3.0), 1e-6);
+  EXPECT_EQ(corner->x, expected);
+  EXPECT_EQ(corner->y, expected);
+  EXPECT_EQ(corner->z, expected);
+  for (const MeshVertex* v = m->firstVertex; v != nullptr; v = v->next) {
+    EXPECT_NEAR(std::sqrt(double(v->x) * v->x + double(v->y) * v->y + double(v->z) * v->z), 5.5, 1e-5);
+  }
+  freeMesh(m);
+}
+
+TEST(Spherize, VertexAtTheOriginStays) {
+  Mesh* m = newMesh();
+  MeshVertex* origin = appendVertex(m, 0, 0, 0, 0);
+  MeshVertex* other = appendVertex(m, 3, 0, -4, 0);
+  spherize(m, 10.0f);
+  EXPECT_EQ(origin->x, 0.0f);
+  EXPECT_EQ(origin->y, 0.0f);
+  EXPECT_EQ(origin->z, 0.0f);
+  EXPECT_EQ(other->x, 6.0f);
+  EXPECT_EQ(other->y, 0.0f);
+  EXPECT_EQ(other->z, -8.0f);
+  freeMesh(m);
+}
+
+TEST(Pull, SingleNodeHalfwayThenYDoubled) {
+  Mesh* m = newMesh();
+  MeshVertex* v = appendVertex(m, 2, 4, -6, 0);
+  SkeletonNode* top = makeRoot(0, 0, 0);
+  pullToSkeleton(m, 1, top);
+  EXPECT_EQ(v->x, 1.0f);
+  EXPECT_EQ(v->y, 4.0f);
+  EXPECT_EQ(v->z, -3.0f);
+  freeTree(top);
+  freeMesh(m);
+}
+
+TEST(Pull, NearestFirstSoTheKthNearestWeighsMost) {
+  // Top at the origin, child at (8, 0, 0). The vertex (6, 2, 0) is 4 from the
+  // child and 8 from the top: slots hold the child, then the top.
+  // x: (8 + 6) / 2 = 7, then (0 + 7) / 2 = 3.5; y: 2 -> 1 -> 0.5, doubled 1.
+  SkeletonNode* top = makeRoot(0, 0, 0);
+  *addChild(top)->pos = Vec3{8, 0, 0};
+  Mesh* m = newMesh();
+  MeshVertex* near = appendVertex(m, 6, 2, 0, 0);
+  // (-2, 0, 0) is nearer the top: both slots hold it: x -> -1 -> -0.5.
+  MeshVertex* far = appendVertex(m, -2, 0, 4, 0);
+  pullToSkeleton(m, 2, top);
+  EXPECT_EQ(near->x, 3.5f);
+  EXPECT_EQ(near->y, 1.0f);
+  EXPECT_EQ(near->z, 0.0f);
+  EXPECT_EQ(far->x, -0.5f);
+  EXPECT_EQ(far->y, 0.0f);
+  EXPECT_EQ(far->z, 1.0f);
+  freeTree(top);
+  freeMesh(m);
+}
+
+TEST(Pull, EachVertexSearchesFromItsOwnPositionInListOrder) {
+  // Top at (0, 0, 0), child at (4, 0, 0). The first vertex (3, 0, 0) is
+  // nearer the child and ends at (3.5, 0, 0) with K = 1; the second,
+  // a coincident copy, must end at the same place, not search from 3.5.
+  SkeletonNode* top = makeRoot(0, 0, 0);
+  *addChild(top)->pos = Vec3{4, 0, 0};
+  Mesh* m = newMesh();
+  MeshVertex* a = appendVertex(m, 3, 0, 0, 0);
+  MeshVertex* b = appendVertex(m, 3, 0, 0, 0);
+  MeshVertex* c = appendVertex(m, 1, 0, 0, 0);
+  pullToSkeleton(m, 1, top);
+  EXPECT_EQ(a->x, 3.5f);
+  EXPECT_EQ(b->x, 3.5f);
+  EXPECT_EQ(c->x, 0.5f);
+  freeTree(top);
+  freeMesh(m);
+}

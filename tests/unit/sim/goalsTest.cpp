@@ -1,0 +1,142 @@
+// Goals and collisions: the player against the world entities.
+#include <gtest/gtest.h>
+
+#include "sim/goals.h"
+#include "tests/seam/glRecorder.h"
+#include "tests/unit/sim/worldFixture.h"
+
+namespace {
+
+class Goals : public ::testing::Test {
+protected:
+  void SetUp() override {
+    world::reset();
+    glRecorder::reset();
+  }
+  void TearDown() override { world::clearEntities(); }
+};
+
+struct GoalCase {
+  const char* name;
+  float goalX, goalZ;
+  float goalCentroidX, playerCentroidX;
+  float cameraX, playerX;
+  bool reached;
+};
+
+TEST_F(Goals, AGoalIsReachedWithinTenRenderUnits) {
+  const GoalCase cases[] = {
+      {"close", 6, 7.9f, 0, 0, 0, 0, true},  // sqrt(36 + 62.41) = 9.92
+      {"exactly ten", 6, 8, 0, 0, 0, 0, false},
+      {"the camera moves the goal", 10, 0, 0, 0, 250, 0, true},
+      {"the camera moves it away", -10, 0, 0, 0, 250, 0, false},
+      {"the player moves the other way", -10, 0, 0, 0, 0, 250, true},
+      {"the player moves away", 10, 0, 0, 0, 0, 250, false},
+      {"equal centroids cancel", 0, 0, 3, 3, 0, 0, true},
+      {"the centroids apart", 0, 0, 3, -9, 0, 0, false},
+  };
+  for (const GoalCase& c : cases) {
+    world::reset();
+    glRecorder::reset();
+    world::makePlayerMesh(c.playerCentroidX, 0);
+    world::placeEntity(5, 1, c.goalX, c.goalZ, c.goalCentroidX, 0);
+    cameraX = c.cameraX;
+    playerX = c.playerX;
+    checkGoalsAndCollisions();
+    EXPECT_EQ(level, c.reached ? 1 : 0) << c.name;
+    EXPECT_EQ(entities[5] == nullptr, c.reached) << c.name;
+    EXPECT_EQ(entityMeshes[5] == nullptr, c.reached) << c.name;
+    EXPECT_EQ(playerX, c.playerX) << c.name;  // goals never push the player
+    EXPECT_EQ(glRecorder::renderedTexts(),
+              c.reached ? std::vector<std::string>{"Level : 1"} : std::vector<std::string>{})
+        << c.name;
+  }
+}
+
+TEST_F(Goals, TwoGoalsInOneFrameRaiseTheLevelTwice) {
+  world::placeEntity(2, 1, 1, 0);
+  world::placeEntity(9, 0, 60, 60);
+  world::placeEntity(30, 1, 0, -2);
+  level = 4;
+  checkGoalsAndCollisions();
+  EXPECT_EQ(level, 6);
+  EXPECT_EQ(glRecorder::renderedTexts(), (std::vector<std::string>{"Level : 5", "Level : 6"}));
+  EXPECT_EQ(entities[2], nullptr);
+  EXPECT_EQ(entities[30], nullptr);
+  EXPECT_EQ(entityMeshes[30], nullptr);
+  EXPECT_NE(entities[9], nullptr);
+}
+
+TEST_F(Goals, AGoalUnderThePointerIsNoLongerSelectedOnceReached) {
+  Entity* other = world::placeEntity(1, 2, 60, 0);
+  selectedEntity = world::placeEntity(0, 1, 0, 0);
+  checkGoalsAndCollisions();
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(selectedEntity, nullptr);
+  // Reaching a goal leaves another selected entity alone.
+  world::placeEntity(0, 1, 0, 0);
+  selectedEntity = other;
+  checkGoalsAndCollisions();
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(selectedEntity, other);
+}
+
+TEST_F(Goals, SlotsWithoutAMeshAreSkipped) {
+  Entity* goal = world::placeEntity(0, 1, 0, 0);
+  world::placeEntity(1, 0, 0, 0);
+  freeMesh(entityMeshes[0]);
+  freeMesh(entityMeshes[1]);
+  entityMeshes[0] = entityMeshes[1] = nullptr;
+  playerX = 25;
+  velocityX = 25;
+  checkGoalsAndCollisions();
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(entities[0], goal);
+  EXPECT_EQ(playerX, 25);
+}
+
+// The player is drawn at -playerX / 25: a step of 100 world units is 4 render units.
+struct CollisionCase {
+  const char* name;
+  float velocityX, velocityZ;
+  float entityX, entityZ;
+  float playerXAfter, playerZAfter;
+  bool laterGoalReached;  // a goal in a later slot, at the player's start
+};
+
+TEST_F(Goals, ATouchIsUndoneByTheFirstBackOffThatHelps) {
+  const CollisionCase cases[] = {
+      {"no touch at four", 100, 0, 0, 0, 100, 0, true},
+      {"the x step undone", 100, 0, -4, 0, 0, 0, true},
+      {"the z step undone", 0, 100, 0, -4, 0, 0, true},
+      {"the x step undone, the z step kept", 100, 100, -4, -3.5f, 0, 100, true},
+      {"both undone, the scan ends", 25, 25, -1, -1, 0, 0, false},
+  };
+  for (const CollisionCase& c : cases) {
+    world::reset();
+    world::placeEntity(0, 0, c.entityX, c.entityZ);
+    world::placeEntity(1, 1, 0, 0);
+    velocityX = c.velocityX;
+    velocityZ = c.velocityZ;
+    playerX = c.velocityX;  // the step from the origin was just taken
+    playerZ = c.velocityZ;
+    checkGoalsAndCollisions();
+    EXPECT_EQ(playerX, c.playerXAfter) << c.name;
+    EXPECT_EQ(playerZ, c.playerZAfter) << c.name;
+    EXPECT_EQ(level == 1, c.laterGoalReached) << c.name;
+  }
+}
+
+TEST_F(Goals, CollisionsUseTheCameraAndBothCentroids) {
+  // (250 / 25 - 2 - 3) - (50 / 25 + 3) = 0: a touch. Any one of the five
+  // terms with the other sign would leave a gap of 4 or more.
+  world::makePlayerMesh(-3, 0);
+  world::placeEntity(0, 2, -2, 0, 3, 0);
+  cameraX = 250;
+  velocityX = -50;
+  playerX = -50;
+  checkGoalsAndCollisions();
+  EXPECT_EQ(playerX, 0);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Lightning: the draws it makes and the shake they give. The shared stream
+// is loaded so that its next words are chosen by the test.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/gameState.h"
+#include "random/mtrand.h"
+#include "sim/lightning.h"
+
+namespace {
+
+// The state word that the generator's tempering turns into `word`.
+uint32_t untemper(uint32_t word) {
+  uint32_t y = word;
+  y ^= y >> 18;
+  y ^= (y << 15) & 0xEFC60000u;
+  uint32_t x = y;
+  for (int k = 0; k < 5; ++k) x = y ^ ((x << 7) & 0x9D2C5680u);
+  y = x;
+  x = y;
+  for (int k = 0; k < 3; ++k) x = y ^ (x >> 11);
+  return x;
+}
+
+// Makes the next draws of the stream return `words`, in order.
+void loadStream(const std::vector<uint32_t>& words) {
+  MTRand_int32::position = 0;
+  for (size_t k = 0; k < words.size(); ++k) MTRand_int32::state[k] = untemper(words[k]);
+}
+
+const uint32_t flash = 700 * 12345;  // a multiple of 700
+const uint32_t calm = 701;           // not a multiple of 700
+const uint32_t keepSign = 3;         // odd: no sign flip
+const uint32_t flipSign = 8;         // even: the shake changes sign
+const uint32_t half = 0x80000000u;   // randUnit 0.5, a place of 0
+const uint32_t threeQuarters = 0xC0000000u;  // randUnit 0.75, a place of 2.5
+
+class Lightning : public ::testing::Test {
+protected:
+  void SetUp() override {
+    shake = 0;
+    flashActive = 0;
+    flashX = flashZ = 0;
+  }
+  void TearDown() override { MTRand_int32::seedValue(5489); }
+};
+
+TEST_F(Lightning, TheLoadedStreamGivesTheChosenWords) {
+  loadStream({flash, calm, 0, 0xFFFFFFFFu, 12345678});
+  EXPECT_EQ(MTRand_int32::rand32(), flash);
+  EXPECT_EQ(MTRand_int32::rand32(), calm);
+  EXPECT_EQ(MTRand_int32::rand32(), 0u);
+  EXPECT_EQ(MTRand_int32::rand32(), 0xFFFFFFFFu);
+  EXPECT_EQ(MTRand_int32::rand32(), 12345678u);
+}
+
+TEST_F(Lightning, AFlashFrameDrawsThreeTimesAndLeavesTheShake) {
+  shake = 6;
+  loadStream({flash, half, threeQuarters});
+  updateLightning();
+  EXPECT_EQ(MTRand_int32::position, 3);
+  EXPECT_EQ(flashActive, 1);
+  EXPECT_EQ(flashZ, 0);   // the first draw goes to z
+  EXPECT_EQ(flashX, 2.5f);
+  EXPECT_EQ(shake, 6);
+}
+
+TEST_F(Lightning, TheImpulseArrivesInTheNextFrame) {
+  loadStream({flash, half, threeQuarters, calm, keepSign, calm, flipSign, calm, keepSign});
+  updateLightning();
+  updateLightning();
+  EXPECT_EQ(MTRand_int32::position, 5);
+  EXPECT_EQ(flashActive, 0);
+  EXPECT_EQ(shake, 3.75f);  // (10 - 0 - 2.5 + 0) / 2
+  updateLightning();
+  EXPECT_EQ(shake, -1.875f);  // flipped, then halved; no new impulse
+  updateLightning();
+  EXPECT_EQ(shake, -0.9375f);
+  EXPECT_EQ(MTRand_int32::position, 9);
+}
+
+TEST_F(Lightning, ACalmFrameDrawsTwiceWhetherOrNotAFlashWasActive) {
+  loadStream({calm, keepSign, calm, flipSign});
+  shake = 8;
+  updateLightning();
+  EXPECT_EQ(MTRand_int32::position, 2);
+  EXPECT_EQ(shake, 4);
+  flashActive = 1;
+  flashX = 5;
+  flashZ = -5;
+  updateLightning();
+  EXPECT_EQ(MTRand_int32::position, 4);
+  EXPECT_EQ(shake, -2);  // a flash at the corner gives no impulse: (10 - 5 - 5 + 4), flipped, halved
+  EXPECT_EQ(flashActive, 0);
+}
+
+TEST_F(Lightning, AFlashOverTheCentreGivesTheLargestImpulse) {
+  loadStream({flash, half, half, calm, keepSign});
+  updateLightning();
+  updateLightning();
+  EXPECT_EQ(shake, 5);  // 10, halved
+}
+
+TEST_F(Lightning, OfTwoFlashesInARowOnlyTheSecondPushes) {
+  // The first flash at the centre would give 10; the second, at (2.5, 2.5), gives 5.
+  loadStream({flash, half, half, flash, threeQuarters, threeQuarters, calm, keepSign});
+  updateLightning();
+  updateLightning();
+  EXPECT_EQ(shake, 0);
+  EXPECT_EQ(flashActive, 1);
+  updateLightning();
+  EXPECT_EQ(shake, 2.5f);
+}
+
+TEST_F(Lightning, WithoutFlashesTheShakeDecaysTowardZero) {
+  shake = 10;
+  loadStream(std::vector<uint32_t>(40, calm));
+  const float expected[] = {5, 2.5f, 1.25f, 0.625f, 0.3125f};
+  for (float value : expected) {
+    updateLightning();
+    EXPECT_EQ(shake, value);  // calm is odd: no flip
+  }
+}
+
+}  // namespace
