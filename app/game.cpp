@@ -53,7 +53,10 @@ static bool openWindow() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (SDL_SetVideoMode(screenWidth, screenHeight, 16, SDL_OPENGL | SDL_ANYFORMAT) == nullptr) {
-    failStartup("cannot open a 1024x768 OpenGL window", SDL_GetError());
+    // Without a reachable X display SDL falls back to drivers that have no
+    // OpenGL, so this is where a missing display shows.
+    failStartup("cannot open the 1024x768 OpenGL window: no usable display (is DISPLAY set to a running X server?)",
+                SDL_GetError());
     return false;
   }
   glMatrixMode(GL_PROJECTION);

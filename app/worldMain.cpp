@@ -23,12 +23,13 @@
 
 static const int trieDepth = 9;   // levels of children above the leaves
 static const int streamDraws = 4; // values of the shared stream printed at the end
+static const int32_t maxOrigin = 2000000000;  // keeps originX + 99 a 32-bit coordinate
 
 static int usage() {
   std::fprintf(stderr,
                "usage: quarrow-world startup\n"
                "       quarrow-world walk 'STEP;STEP;...'\n"
-               "steps: OX,OZ                     move the window origin (multiples of 10) and rebuild\n"
+               "steps: OX,OZ                     move the window origin (multiples of 10, at most 2e9 either way) and rebuild\n"
                "       level:N                   set the level (N >= 0; takes effect at the next rebuild)\n"
                "       raise:AMOUNT:RADIUS:COL:ROW raise the land at window cell (COL, ROW)\n"
                "       smooth:RADIUS:COL:ROW     smooth the land around window cell (COL, ROW)\n"
@@ -82,6 +83,12 @@ static bool squareFits(int32_t radius, int32_t col, int32_t row) {
          row - radius >= 0 && row + radius < gridSize;
 }
 
+// Origins are multiples of 10, and every world cell of the window must be a
+// 32-bit coordinate.
+static bool originFits(int32_t origin) {
+  return origin % 10 == 0 && origin >= -maxOrigin && origin <= maxOrigin;
+}
+
 // One step of a walk, parsed before anything is applied.
 enum StepKind { moveStep, levelStep, raiseStep, smoothStep };
 struct Step {
@@ -118,7 +125,7 @@ static bool parseStep(const std::string& text, Step* step) {
   std::string f[2];
   step->kind = moveStep;
   return splitFields(text, ',', f, 2) == 2 && parseInt(f[0], &step->a) && parseInt(f[1], &step->b) &&
-         step->a % 10 == 0 && step->b % 10 == 0;
+         originFits(step->a) && originFits(step->b);
 }
 
 // Edits go through the cursor exactly as the game's actions do.

@@ -5,17 +5,19 @@
 set -u
 . "$QUARROW_TOOLS/game.sh"
 trap cleanup_game EXIT
+[ -n "${KEEP_SHOTS:-}" ] && trap "cp \"\$GAME_DIR\"/*.png \"\$KEEP_SHOTS\"/ 2>/dev/null; cleanup_game" EXIT
 start_xvfb || fail "no virtual display"
 start_game
 shots="$GAME_DIR"
 
 # noise A B: pixels that change between two shots with no input (lightning,
 # camera jitter, the blinking highlight), the floor every change must clear.
+# changed_beyond_noise BEFORE AFTER NOISE WHAT [GEOMETRY [MARGIN]]
 changed_beyond_noise() {
-  local before=$1 after=$2 noise=$3 what=$4 changed
-  changed=$(differing_pixels "$before" "$after")
+  local before=$1 after=$2 noise=$3 what=$4 geometry=${5:-1024x768+0+0} margin=${6:-2000} changed
+  changed=$(differing_pixels "$before" "$after" "$geometry")
   echo "$what: $changed pixels changed (noise $noise)"
-  [ "$changed" -gt $(( noise * 3 + 2000 )) ] || fail "$what: the picture did not change enough"
+  [ "$changed" -gt $(( noise * 3 + margin )) ] || fail "$what: the picture did not change enough"
 }
 
 wait_frames 25
@@ -50,12 +52,14 @@ changed_beyond_noise "$shots/e2.png" "$shots/raised.png" "$edit_noise" "raising 
 xdotool mousemove 512 384
 press_button 1
 wait_frames 20
+# The player's blob stands near the middle of the view: look there.
+player_area=400x300+312+200
 shot "$shots/w1.png"; wait_frames 4; shot "$shots/w2.png"
-walk_noise=$(differing_pixels "$shots/w1.png" "$shots/w2.png")
+walk_noise=$(differing_pixels "$shots/w1.png" "$shots/w2.png" "$player_area")
 press_button 3
 wait_frames 4
 shot "$shots/reshaped.png"
-changed_beyond_noise "$shots/w2.png" "$shots/reshaped.png" "$walk_noise" "new player shape"
+changed_beyond_noise "$shots/w2.png" "$shots/reshaped.png" "$walk_noise" "new player shape" "$player_area" 800
 
 quit_game
 echo "play test passed"

@@ -19,7 +19,7 @@ done
 
 start_game
 wait_frames 5
-python3 "$QUARROW_TOOLS/close-request.py" "$GAME_WINDOW" || fail "could not send the close request"
+/usr/bin/python3 "$QUARROW_TOOLS/close-request.py" "$GAME_WINDOW" || fail "could not send the close request"
 wait_frames 15
 game_alive || fail "the close request ended the game"
 echo "the close request left the game running"

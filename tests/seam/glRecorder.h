@@ -68,6 +68,9 @@ void reset();
 void setRecording(bool on);
 
 const std::vector<Call>& calls();
+// Appends a call named `name` that no GL function makes, so a test can mark
+// where something happened among the GL calls (e.g. a mesh draw it intercepted).
+void mark(const std::string& name);
 const std::vector<Primitive>& primitives();
 // The names of the calls, in order, leaving out those in `skip`.
 std::vector<std::string> callNames(const std::vector<std::string>& skip = {});

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Sends a window the close request a window manager sends when the player
 clicks its close box: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW."""
 import sys

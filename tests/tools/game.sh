@@ -56,9 +56,10 @@ game_alive() { [ ! -e "$GAME_DIR/status" ]; }
 # shot FILE: the whole screen as the player sees it.
 shot() { import -window root "$1"; }
 
-# differing_pixels A B: how many pixels of the game window differ.
+# differing_pixels A B [GEOMETRY]: how many pixels of the game window (or of
+# the GEOMETRY part of it) differ.
 differing_pixels() {
-  compare -metric AE -crop 1024x768+0+0 "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'
+  compare -metric AE -crop "${3:-1024x768+0+0}" "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }'
 }
 
 # distinct_colours FILE: number of different colours in the game window.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "shapes/mesh.h"
 #include "shapes/shaping.h"
 #include "shapes/skeleton.h"
+#include "shapes/skeletonGenerator.h"
 
 static void freeTree(SkeletonNode* top) {
   destroySkeleton(top);
@@ -105,4 +108,59 @@ TEST(Pull, EachVertexSearchesFromItsOwnPositionInListOrder) {
   EXPECT_EQ(c->x, 0.5f);
   freeTree(top);
   freeMesh(m);
+}
+
+TEST(Pull, EquallyNearNodesCountInPreOrder) {
+  // Pre-order: top, a, a's child g, then b; a, g and b are all 2 from the
+  // origin, so the slots hold a, g, b (K = 3) and the vertex moves
+  // halfway to a, then to g, then to b.
+  SkeletonNode* top = makeRoot(0, 0, 9);
+  SkeletonNode* a = addChild(top);
+  *a->pos = Vec3{2, 0, 0};
+  *addChild(a)->pos = Vec3{0, 0, -2};
+  *addChild(top)->pos = Vec3{0, -1, 1};
+  Mesh* m = newMesh();
+  MeshVertex* v = appendVertex(m, 0, 0, 0, 0);
+  pullToSkeleton(m, 3, top);
+  EXPECT_EQ(v->x, 0.25f);  // 1, 0.5, 0.25
+  EXPECT_EQ(v->y, -1.0f);  // 0, 0, -0.5, doubled
+  EXPECT_EQ(v->z, 0.0f);   // 0, -1, 0
+  freeTree(top);
+  freeMesh(m);
+}
+
+TEST(Pull, AgreesWithFindNearestOnGrownSkeletons) {
+  // The pull as written out step by step with findNearest, on blobs shaped
+  // like the game's: every coordinate must match bit for bit.
+  const struct { uint32_t base, range; float scale, radius; int32_t K; } kinds[] = {
+      {15, 8, 2.0f, 80.0f, 5}, {6, 5, 1.0f, 5.0f, 6}, {1, 1, 1.0f, 0.0f, 1}, {5, 8, 1.5f, 5.5f, 3}};
+  for (const auto& kind : kinds) {
+    for (int32_t seed = 0; seed < 6; ++seed) {
+      SkeletonNode* top = generateSkeleton(2000 * seed, 4000 + seed, kind.base, kind.range, kind.scale);
+      Mesh* m = newMesh();
+      buildCube(m);
+      for (int i = 0; i < 3; ++i) subdivideQuads(m);
+      if (kind.radius > 0) spherize(m, kind.radius);
+      std::vector<float> expected;
+      std::vector<SkeletonNode*> slots(kind.K);
+      std::vector<float> distances(kind.K);
+      for (const MeshVertex* v = m->firstVertex; v != nullptr; v = v->next) {
+        float x = v->x, y = v->y, z = v->z;
+        findNearest(top, slots.data(), kind.K, distances.data(), x, y, z, true);
+        for (const SkeletonNode* n : slots) {
+          x = float((double(n->pos->x) + x) * 0.5);
+          y = float((double(n->pos->y) + y) * 0.5);
+          z = float((double(n->pos->z) + z) * 0.5);
+        }
+        expected.insert(expected.end(), {x, float(double(y) * 2.0), z});
+      }
+      pullToSkeleton(m, kind.K, top);
+      std::vector<float> actual;
+      for (const MeshVertex* v = m->firstVertex; v != nullptr; v = v->next) actual.insert(actual.end(), {v->x, v->y, v->z});
+      ASSERT_EQ(actual.size(), expected.size());
+      EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float)), 0) << seed;
+      freeTree(top);
+      freeMesh(m);
+    }
+  }
 }

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "input/translate.h"
+#include "render/frame.h"
 #include "sim/motion.h"
+#include "tests/seam/glRecorder.h"
 #include "tests/unit/sim/worldFixture.h"
 
 namespace {
 
 class Lifetime : public ::testing::Test {
 protected:
-  void SetUp() override { world::reset(); }
+  void SetUp() override {
+    world::reset();
+    glRecorder::reset();
+  }
   void TearDown() override { world::clearEntities(); }
 };
 
@@ -31,6 +36,7 @@ TEST_F(Lifetime, ReachingTheGoalUnderThePointer) {
 }
 
 TEST_F(Lifetime, ScrollingWhileEditing) {
+  if (cursorMesh == nullptr) createCursorMarker();
   regenerateSector();
   world::clearEntities();
   interactionMode = EditMode;
@@ -46,7 +52,10 @@ TEST_F(Lifetime, ScrollingWhileEditing) {
   EXPECT_EQ(originX, -10);
   EXPECT_EQ(selectedEntity, nullptr);
   EXPECT_EQ(cursorVertex, terrainGrid[cursorRow][cursorCol]);
-  // The next pass's actions go through both pointers before anything picks again.
+  // The frame of that pass highlights the land through cursorVertex, and
+  // the next pass's actions go through both pointers before anything picks again.
+  renderFrame();
+  EXPECT_EQ(glRecorder::swaps(), 1);
   const float height = cursorVertex->y;
   pushFloats(actionQueue, ActMoveEntityX, 1, 1.0);
   pushFormatted(actionQueue, ActRaiseTerrain, "fi", 2, 2.0, 3);
