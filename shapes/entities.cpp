@@ -75,14 +75,77 @@ void buildPlayer() {
   computeCentroid(playerMesh);
 }
 
-// Empties both world tables, freeing what they hold.
+// Every world blob starts as the same thrice-subdivided cube. Rather than
+// free the blobs of the last population and grow 1,000 new records for each
+// new one, their meshes are kept here and reset to that cube: on every step
+// into new land this halves the cost of population, and a reset mesh holds
+// exactly what a new one would.
+static Mesh* spareMeshes[maxEntities];
+static int spareCount = 0;
+static Mesh* blobStart = nullptr;  // the subdivided cube every reset copies; built once
+
+static Mesh* newSubdividedCube() {
+  Mesh* mesh = newMesh();
+  buildCube(mesh);
+  for (int i = 0; i < worldSubdivisions; ++i) subdivideQuads(mesh);
+  return mesh;
+}
+
+// Only a mesh grown from the subdivided cube shares its lists' shape.
+static bool isWorldBlob(const Mesh* mesh) {
+  return mesh->vertexCount == blobStart->vertexCount && mesh->quadCount == blobStart->quadCount;
+}
+
+// Puts back the subdivided cube's values; the quads' corners and the
+// vertices' cornerOf links never change after subdivision, so they match.
+static void resetToSubdividedCube(Mesh* mesh) {
+  MeshVertex* v = mesh->firstVertex;
+  for (const MeshVertex* from = blobStart->firstVertex; from != nullptr; from = from->next, v = v->next) {
+    v->x = from->x;
+    v->y = from->y;
+    v->z = from->z;
+    v->paletteIndex = from->paletteIndex;
+  }
+  MeshQuad* q = mesh->firstQuad;
+  for (const MeshQuad* from = blobStart->firstQuad; from != nullptr; from = from->next, q = q->next) {
+    q->slopeA = from->slopeA;
+    q->slopeB = from->slopeB;
+  }
+  mesh->centroidX = blobStart->centroidX;
+  mesh->centroidZ = blobStart->centroidZ;
+}
+
+// The subdivided cube that a world blob is shaped from: a spare one reset,
+// or a new one.
+static Mesh* takeSubdividedCube() {
+  if (spareCount == 0) return newSubdividedCube();
+  Mesh* mesh = spareMeshes[--spareCount];
+  resetToSubdividedCube(mesh);
+  return mesh;
+}
+
+// Empties both world tables, freeing the entities and keeping their meshes
+// as spares.
 static void clearWorldEntities() {
+  if (blobStart == nullptr) blobStart = newSubdividedCube();
   for (int i = 0; i < maxEntities; ++i) {
     if (entities[i] != nullptr) freeEntity(entities[i]);
-    if (entityMeshes[i] != nullptr) freeMesh(entityMeshes[i]);
+    Mesh* mesh = entityMeshes[i];
+    if (mesh != nullptr && spareCount < maxEntities && isWorldBlob(mesh)) {
+      spareMeshes[spareCount++] = mesh;
+    } else if (mesh != nullptr) {
+      freeMesh(mesh);
+    }
     entities[i] = nullptr;
     entityMeshes[i] = nullptr;
   }
+}
+
+// A seed word from a world position: |position| x 1000 truncated toward
+// zero. Past a million cells from the start it no longer fits 32 bits and
+// wraps, the same in every build.
+static int32_t seedOf(double worldPosition) {
+  return int32_t(uint32_t(int64_t(std::fabs(worldPosition) * 1000)));
 }
 
 // Grows the entity of one placement cell into slot n. The seeds come from the
@@ -90,22 +153,21 @@ static void clearWorldEntities() {
 // always grows the same blob, and cells mirrored about world column or row 50
 // grow twins.
 static void growWorldEntity(int n, const TerrainCell& cell) {
-  const int32_t seedX = int32_t(std::fabs(double(2 * originX) + cell.x) * 1000);
-  const int32_t seedZ = int32_t(std::fabs(double(2 * originZ) + cell.z) * 1000);
-  const double worldZ = std::trunc(double(2 * originZ) + cell.z);
+  const double worldX = double(2 * int64_t(originX)) + cell.x;
+  const double worldZ = double(2 * int64_t(originZ)) + cell.z;
+  const int32_t seedX = seedOf(worldX);
+  const int32_t seedZ = seedOf(worldZ);
   Entity* entity = new Entity();
-  entity->kind = int32_t(std::fabs(worldZ * 0.5)) % entityKinds;
+  entity->kind = int32_t(int64_t(std::fabs(std::trunc(worldZ) * 0.5)) % entityKinds);
   entity->x = cell.x;
   entity->z = cell.z;
   entity->angle = 0;  // kinds 0 and 2 stand as grown until the player turns them
   entities[n] = entity;
   const BlobRecipe& recipe = worldRecipes[entity->kind];
   entity->skeleton = generateSkeleton(seedX, seedZ, recipe.baseSteps, recipe.stepRange, recipe.skeletonScale);
-  Mesh* mesh = newMesh();
+  Mesh* mesh = takeSubdividedCube();
   entityMeshes[n] = mesh;
   generatePalettes(mesh, seedX, seedZ, 2, true);
-  buildCube(mesh);
-  for (int i = 0; i < worldSubdivisions; ++i) subdivideQuads(mesh);
   if (recipe.sphereRadius != 0) spherize(mesh, recipe.sphereRadius);
   pullToSkeleton(mesh, recipe.pullCount, entity->skeleton);
   computeAllSlopes(mesh);

@@ -72,25 +72,55 @@ void spherize(Mesh* mesh, float radius) {
   }
 }
 
+static int countNodes(const SkeletonNode* n) {
+  int count = 1;
+  for (int i = 0; i < n->childCount; ++i) count += countNodes(n->child[i]);
+  return count;
+}
+
+// Copies the positions into `out` in pre-order, the order findNearest visits.
+static int flatten(const SkeletonNode* n, Vec3* out, int at) {
+  out[at++] = *n->pos;
+  for (int i = 0; i < n->childCount; ++i) at = flatten(n->child[i], out, at);
+  return at;
+}
+
+// findNearest over a pre-order table of the positions: the same visits, the
+// same distances and the same strict comparisons, without walking the tree
+// and recursing for each of a blob's thousands of vertices. The top node
+// (entry 0) fills every slot first, so every slot always holds a node.
+static void nearestInTable(const Vec3* nodes, int count, const Vec3** slots, float* distances, int32_t K,
+                           float px, float py, float pz) {
+  float d = manhattanDistance(nodes[0], px, py, pz);
+  for (int32_t i = 0; i < K; ++i) {
+    slots[i] = &nodes[0];
+    distances[i] = d;
+  }
+  for (int n = 1; n < count; ++n) {
+    keepNearest(slots, distances, K, &nodes[n], manhattanDistance(nodes[n], px, py, pz));
+  }
+}
+
 // Pulls every vertex halfway toward each of its K nearest skeleton nodes in
 // turn, nearest first (so the K-th nearest weighs most), then stretches it
-// upward. Each vertex searches from its own position before it moves.
-// Called by the blob builders after spherize.
+// upward. Each vertex searches from its own position before it moves. The
+// scratch tables live for the call. Called by the blob builders after spherize.
 void pullToSkeleton(Mesh* mesh, int32_t K, SkeletonNode* skeleton) {
-  SkeletonNode** slots = new SkeletonNode*[K];
+  int count = countNodes(skeleton);
+  Vec3* nodes = new Vec3[count];
+  flatten(skeleton, nodes, 0);
+  const Vec3** slots = new const Vec3*[K];
   float* distances = new float[K];
   for (MeshVertex* v = mesh->firstVertex; v != nullptr; v = v->next) {
-    for (int32_t i = 0; i < K; ++i) slots[i] = nullptr;
-    findNearest(skeleton, slots, K, distances, v->x, v->y, v->z, true);
+    nearestInTable(nodes, count, slots, distances, K, v->x, v->y, v->z);
     for (int32_t i = 0; i < K; ++i) {
-      const SkeletonNode* n = slots[i];
-      if (n == nullptr) continue;
-      v->x = float((double(n->pos->x) + v->x) * 0.5);
-      v->y = float((double(n->pos->y) + v->y) * 0.5);
-      v->z = float((double(n->pos->z) + v->z) * 0.5);
+      v->x = float((double(slots[i]->x) + v->x) * 0.5);
+      v->y = float((double(slots[i]->y) + v->y) * 0.5);
+      v->z = float((double(slots[i]->z) + v->z) * 0.5);
     }
     v->y = float(double(v->y) * 2.0);
   }
+  delete[] nodes;
   delete[] slots;
   delete[] distances;
 }

@@ -1,13 +1,13 @@
 #include "shapes/skeleton.h"
 
-#include <cmath>
-
 // A parentless node at (x, y, z). Called by the skeleton generator for the
 // first node and for every new top.
 SkeletonNode* makeRoot(float x, float y, float z) {
   return new SkeletonNode{new Vec3{x, y, z}, nullptr, {}, 0};
 }
 
+// A childless node at the origin below `parent`; addChild enters it into
+// the parent's slots.
 SkeletonNode* makeChild(SkeletonNode* parent) {
   return new SkeletonNode{new Vec3{0.0f, 0.0f, 0.0f}, parent, {}, 0};
 }
@@ -38,30 +38,18 @@ void destroySkeleton(SkeletonNode* node) {
 // Manhattan distance sorted nearest first. The top-level call fills every
 // slot with the top node, so only strictly closer nodes ever enter and the
 // top fills what is left; a node displaces an entry only when strictly
-// closer, so among equals the one visited first stays ahead. Called by
-// pullToSkeleton once per vertex.
+// closer, so among equals the one visited first stays ahead. pullToSkeleton
+// runs this same search over a flattened copy of the tree.
 void findNearest(SkeletonNode* node, SkeletonNode** slots, int32_t K, float* distances,
                  float px, float py, float pz, bool first) {
-  const Vec3* p = node->pos;
-  float ay = std::fabs(float(double(py) - p->y));
-  float ax = std::fabs(float(double(px) - p->x));
-  float az = std::fabs(float(double(pz) - p->z));
-  float d = float(double(ay) + ax + az);
+  float d = manhattanDistance(*node->pos, px, py, pz);
   if (first) {
     for (int32_t i = 0; i < K; ++i) {
       slots[i] = node;
       distances[i] = d;
     }
-  } else if (d < distances[K - 1]) {
-    // The slots are sorted, so the last one decides whether any is farther.
-    int32_t i = 0;
-    while (!(distances[i] > d)) ++i;
-    for (int32_t j = K - 1; j > i; --j) {
-      slots[j] = slots[j - 1];
-      distances[j] = distances[j - 1];
-    }
-    slots[i] = node;
-    distances[i] = d;
+  } else {
+    keepNearest(slots, distances, K, node, d);
   }
   for (int i = 0; i < node->childCount; ++i) {
     findNearest(node->child[i], slots, K, distances, px, py, pz, false);

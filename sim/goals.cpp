@@ -24,6 +24,8 @@ static double goalDistance(const Entity* goal, const Mesh* mesh) {
 }
 
 // Distance between an entity and the player standing at (x, z) in world units.
+// The camera and centroid terms enter with other signs than in goalDistance;
+// the obstacles players know are shaped by exactly these terms.
 static double touchGap(const Entity* entity, const Mesh* mesh, float x, float z) {
   const double cx = std::fabs(float((cameraX / 25.0 + entity->x - mesh->centroidX) -
                                      (-x / 25.0 - playerMesh->centroidX)));

@@ -43,11 +43,12 @@ static inline float cellValue(float blockValue) {
 }
 
 // Flat bands, diagonal waves or a plateau, chosen by the banded term s and
-// the cell's value g. Flat cells draw nothing more.
+// the cell's value g. Flat cells draw nothing more. rowCos is
+// cos(worldRow / 100), shared by the cells of a row.
 static void shapeCell(TerrainCell* cell, float blockValue, float heightScale, int32_t worldCol,
-                      int32_t worldRow) {
+                      int32_t worldRow, double rowCos) {
   float g = cellValue(blockValue);
-  double s = std::sin(std::cos(double(worldRow) / 100) * worldCol * 3.14 / 180);
+  double s = std::sin(rowCos * worldCol * 3.14 / 180);
   if (!(10 * s > 0.05)) {
     cell->height = float(double(g) / 10);
     cell->material = 0;
@@ -55,7 +56,7 @@ static void shapeCell(TerrainCell* cell, float blockValue, float heightScale, in
     float h = scaledUnit(heightScale);
     double v = 10 * std::sin(10 * double(g));
     double m = v > -2 ? -2 : v;
-    double k = 10 * std::sin(double(worldCol + worldRow) * 5 * 3.14 / 180);
+    double k = 10 * std::sin(double(int64_t(worldCol) + worldRow) * 5 * 3.14 / 180);
     cell->height = float(k + float(h + m));
     cell->material = g;
   } else {
@@ -70,7 +71,7 @@ static void shapeCell(TerrainCell* cell, float blockValue, float heightScale, in
 // vertex and draws nothing, so every later cell of its block draws other
 // numbers than it would without the edit. Called only by generateLayer.
 static void generateCell(TerrainCell* cell, const LayerRules& rules, float blockValue, int32_t worldCol,
-                         int32_t worldRow) {
+                         int32_t worldRow, double rowCos) {
   if (rules.useEdits) {
     const EditLeaf* leaf = editStore.find(worldCol, worldRow);
     if (leaf != nullptr) {
@@ -87,7 +88,7 @@ static void generateCell(TerrainCell* cell, const LayerRules& rules, float block
     cell->material = float(double(u) * rules.heightScale * 25);
     return;
   }
-  shapeCell(cell, blockValue, rules.heightScale, worldCol, worldRow);
+  shapeCell(cell, blockValue, rules.heightScale, worldCol, worldRow, rowCos);
 }
 
 // Beyond the level's bound the land drops away. Computed in 64 bits so that
@@ -104,6 +105,10 @@ static void generateBlock(TerrainCell cells[gridSize][gridSize], uint32_t layerW
   MTRand_int32 seeder(key, 3);
   float blockValue = 0;
   if (MTRand_int32::rand32() % 10 == 0) blockValue = float(MTRand::randUnit());
+  double rowCos[blockSize] = {};
+  if (rules.shaped) {
+    for (int i = 0; i < blockSize; ++i) rowCos[i] = std::cos(double(originZ + firstRow + i) / 100);
+  }
   for (int c = firstCol; c < firstCol + blockSize; ++c) {
     for (int r = firstRow; r < firstRow + blockSize; ++r) {
       TerrainCell* cell = &cells[r][c];
@@ -117,7 +122,7 @@ static void generateBlock(TerrainCell cells[gridSize][gridSize], uint32_t layerW
         cell->height = -40;
         continue;
       }
-      generateCell(cell, rules, blockValue, worldCol, worldRow);
+      generateCell(cell, rules, blockValue, worldCol, worldRow, rowCos[r - firstRow]);
     }
   }
 }

@@ -30,7 +30,7 @@ static void destroyNode(EditTrieNode* node) {
   for (int i = 0; i < 100; ++i) delete node->leaves[i];
 }
 
-TerrainEditStore::TerrainEditStore() : root(nullptr) {}
+TerrainEditStore::TerrainEditStore() : root(nullptr), cachedColBlock(-1), cachedRowBlock(-1), cachedNode(nullptr) {}
 
 // Runs at process exit: the store owns its whole trie.
 TerrainEditStore::~TerrainEditStore() {
@@ -48,6 +48,7 @@ void TerrainEditStore::put(int32_t worldCol, int32_t worldRow, float x, float y,
   int colDigits[keyDigits], rowDigits[keyDigits];
   keyDigitsOf(worldCol, colDigits);
   keyDigitsOf(worldRow, rowDigits);
+  cachedColBlock = cachedRowBlock = -1;
   if (root == nullptr) root = new EditTrieNode();
   EditTrieNode* node = root;
   for (int place = 0; place < keyDigits - 1; ++place) {
@@ -63,18 +64,33 @@ void TerrainEditStore::put(int32_t worldCol, int32_t worldRow, float x, float y,
   leaf->z = z;
 }
 
-// The leaf of one world cell, or none. The walk stops at the first empty
-// link: cells far from every edit cost a step or two. Called by the visible
-// layer's generation for every in-bounds cell.
+// The deepest node on the path of the cell's world block, or none. The walk
+// stops at the first empty link: cells far from every edit cost a step or two.
+static const EditTrieNode* findBlockNode(const EditTrieNode* root, const int rowDigits[keyDigits],
+                                         const int colDigits[keyDigits]) {
+  const EditTrieNode* node = root;
+  for (int place = 0; place < keyDigits - 1 && node != nullptr; ++place) {
+    node = node->children[slotOf(rowDigits, colDigits, place)];
+  }
+  return node;
+}
+
+// The leaf of one world cell, or none. Called by the visible layer's
+// generation for every in-bounds cell, block after block; only the first
+// cell of a block walks the trie.
 const EditLeaf* TerrainEditStore::find(int32_t worldCol, int32_t worldRow) const {
   if (root == nullptr) return nullptr;
-  int colDigits[keyDigits], rowDigits[keyDigits];
-  keyDigitsOf(worldCol, colDigits);
-  keyDigitsOf(worldRow, rowDigits);
-  const EditTrieNode* node = root;
-  for (int place = 0; place < keyDigits - 1; ++place) {
-    node = node->children[slotOf(rowDigits, colDigits, place)];
-    if (node == nullptr) return nullptr;
+  const uint64_t colKey = uint64_t(int64_t(worldCol) + keyOffset);
+  const uint64_t rowKey = uint64_t(int64_t(worldRow) + keyOffset);
+  const int64_t colBlock = int64_t(colKey / 10), rowBlock = int64_t(rowKey / 10);
+  if (colBlock != cachedColBlock || rowBlock != cachedRowBlock) {
+    int colDigits[keyDigits], rowDigits[keyDigits];
+    keyDigitsOf(worldCol, colDigits);
+    keyDigitsOf(worldRow, rowDigits);
+    cachedNode = findBlockNode(root, rowDigits, colDigits);
+    cachedColBlock = colBlock;
+    cachedRowBlock = rowBlock;
   }
-  return node->leaves[slotOf(rowDigits, colDigits, keyDigits - 1)];
+  if (cachedNode == nullptr) return nullptr;
+  return cachedNode->leaves[int(rowKey % 10) * 10 + int(colKey % 10)];
 }

@@ -28,6 +28,13 @@ public:
   const EditLeaf* find(int32_t worldCol, int32_t worldRow) const;
 
   EditTrieNode* root;  // none until the first put
+
+private:
+  // The deepest node that find reached last, and its world block (both keys
+  // divided by 10): a layer looks its cells up block by block, so the 100
+  // cells of a block share one walk. put clears it, as it may add the node.
+  mutable int64_t cachedColBlock, cachedRowBlock;  // -1: nothing cached
+  mutable const EditTrieNode* cachedNode;
 };
 
 extern TerrainEditStore editStore;

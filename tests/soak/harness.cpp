@@ -183,13 +183,13 @@ static Segment chooseSegment(Dice& dice) {
   int roll = dice.below(100);
   const int arrows[4] = {InKeyLeft, InKeyRight, InKeyUp, InKeyDown};
   if (interactionMode == WalkMode) {
-    if (roll < 8) {
+    if (roll < 20) {
       s.keys[0] = InLeftClick;  // start editing
       s.passesLeft = 1;
-    } else if (roll < 11) {
+    } else if (roll < 23) {
       s.keys[0] = InRightClick;
       s.passesLeft = 1;
-    } else if (roll < 15) {
+    } else if (roll < 28) {
       s.keys[0] = InKeyPageUp + dice.below(2);  // raise or lower at the centre
       s.passesLeft = 1 + dice.below(6);
     } else {
@@ -197,11 +197,11 @@ static Segment chooseSegment(Dice& dice) {
       if (roll < 45) s.keys[1] = arrows[dice.below(4)];
       s.mouseWalk = roll > 85;
       // Long straight walks reach the edge of the world and push against it.
-      s.passesLeft = roll < 25 ? 150 + dice.below(250) : 5 + dice.below(60);
+      s.passesLeft = roll < 36 ? 150 + dice.below(250) : 5 + dice.below(60);
     }
     return s;
   }
-  if (roll < 10) {
+  if (roll < 5) {
     s.keys[0] = InLeftClick;  // back to walking
     s.passesLeft = 1;
     return s;

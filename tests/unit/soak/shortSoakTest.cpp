@@ -9,9 +9,9 @@
 // A few thousand passes of the seeded player: walking across sector
 // rebuilds, editing, selecting and moving objects, new shapes, goals.
 TEST(ShortSoak, WorldStaysConsistentThroughRandomPlay) {
-  SoakResult r = runSoak(20261222, 4000, 50);
+  SoakResult r = runSoak(20261222, 20000, 50);
   EXPECT_EQ(r.failure, "");
-  EXPECT_EQ(r.passes, 4000);
+  EXPECT_EQ(r.passes, 20000);
   EXPECT_GT(r.rebuilds, 20);
   EXPECT_GT(r.edits, 50);
   EXPECT_GT(r.reshapes, 0);

@@ -1,0 +1,86 @@
+// The backdrop at the GL seam: the gradient's texels, the texture's set-up
+// and the quad that shows it.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include "app/gameState.h"
+#include "render/backdrop.h"
+#include "tests/seam/glRecorder.h"
+
+namespace {
+
+struct Backdrop : ::testing::Test {
+  void SetUp() override {
+    glRecorder::reset();
+    backdropTexture = 0;
+  }
+};
+
+TEST_F(Backdrop, GradientGrowsWithTheDistanceFromColumn64Row79) {
+  buildBackdropTexture();
+  const glRecorder::Texture* t = glRecorder::texture(backdropTexture);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->width, 128);
+  ASSERT_EQ(t->height, 128);
+  ASSERT_EQ(t->pixels.size(), 128u * 128u * 3u);
+  // row, column -> red, green, blue
+  const int cases[][5] = {{79, 64, 0, 0, 0},       {0, 0, 143, 143, 214},   {127, 127, 111, 111, 166},
+                          {79, 65, 1, 1, 1},       {78, 64, 1, 1, 1},       {80, 63, 2, 2, 3},
+                          {0, 127, 142, 142, 213}, {127, 0, 112, 112, 168}};
+  for (const auto& c : cases) {
+    const uint8_t* texel = &t->pixels[(c[0] * 128 + c[1]) * 3];
+    EXPECT_EQ(texel[0], c[2]) << "row " << c[0] << " column " << c[1];
+    EXPECT_EQ(texel[1], c[3]) << "row " << c[0] << " column " << c[1];
+    EXPECT_EQ(texel[2], c[4]) << "row " << c[0] << " column " << c[1];
+  }
+}
+
+TEST_F(Backdrop, TextureIsMipmappedRgbWithNearestFilters) {
+  buildBackdropTexture();
+  EXPECT_NE(backdropTexture, 0u);
+  const glRecorder::Texture* t = glRecorder::texture(backdropTexture);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->mipmapped);
+  EXPECT_EQ(t->internalFormat, 3);
+  EXPECT_EQ(t->format, unsigned(GL_RGB));
+  EXPECT_EQ(t->type, unsigned(GL_UNSIGNED_BYTE));
+  EXPECT_EQ(t->minFilter, GL_NEAREST);
+  EXPECT_EQ(t->magFilter, GL_NEAREST);
+  // Texturing stays on until the first drawBackdrop.
+  EXPECT_TRUE(glRecorder::enabled(GL_TEXTURE_2D));
+  EXPECT_EQ(glRecorder::callNames({}),
+            (std::vector<std::string>{"glEnable", "glGenTextures", "glBindTexture", "glTexParameteri",
+                                      "glTexParameteri", "gluBuild2DMipmaps"}));
+  EXPECT_EQ(glRecorder::calls()[3].args[1], double(GL_TEXTURE_MAG_FILTER));
+}
+
+TEST_F(Backdrop, QuadIsWhiteAndLeavesTexturingOff) {
+  buildBackdropTexture();
+  const size_t from = glRecorder::calls().size();
+  drawBackdrop();
+  ASSERT_EQ(glRecorder::primitives().size(), 1u);
+  const glRecorder::Primitive& p = glRecorder::primitives()[0];
+  EXPECT_EQ(p.mode, unsigned(GL_QUADS));
+  ASSERT_EQ(p.corners.size(), 4u);
+  const float want[4][5] = {{0, 1, -25, 40, 10}, {1, 1, 25, 40, 10}, {1, 0, 25, 10, 40}, {0, 0, -25, 10, 40}};
+  for (int i = 0; i < 4; ++i) {
+    const glRecorder::Corner& c = p.corners[i];
+    EXPECT_EQ(c.s, want[i][0]) << i;
+    EXPECT_EQ(c.t, want[i][1]) << i;
+    EXPECT_EQ(c.x, want[i][2]) << i;
+    EXPECT_EQ(c.y, want[i][3]) << i;
+    EXPECT_EQ(c.z, want[i][4]) << i;
+    EXPECT_EQ(c.r, 1.0f);
+    EXPECT_EQ(c.g, 1.0f);
+    EXPECT_EQ(c.b, 1.0f);
+    EXPECT_EQ(c.a, 1.0f);
+  }
+  EXPECT_EQ(glRecorder::boundTexture(), backdropTexture);
+  EXPECT_FALSE(glRecorder::enabled(GL_TEXTURE_2D));
+  EXPECT_EQ(glRecorder::currentColour()[0], 1.0f);
+  EXPECT_EQ(glRecorder::calls().at(from).name, "glBindTexture");
+  EXPECT_TRUE(glRecorder::anomalies().empty());
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+// The frame at the GL seam: the order of the calls and draws, their
+// arguments, the random draws of the jitter, the sky colour, and the
+// highlight, which must leave the world exactly as it found it.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/gameState.h"
+#include "random/mtrand.h"
+#include "render/frame.h"
+#include "render/meshRenderer.h"
+#include "render/palette.h"
+#include "shapes/entities.h"
+#include "shapes/mesh.h"
+#include "tests/seam/glRecorder.h"
+
+namespace {
+
+// A mesh draw as the frame asked for it, with what the highlight had
+// changed at that moment.
+struct Captured {
+  MeshDraw draw;
+  int32_t seed0;       // paletteSeed[0] of the drawn mesh
+  float cursorY;       // cursorVertex->y, or 0 without one
+  int32_t cursorPalette;
+};
+
+std::vector<Captured> captured;
+
+void capture(const MeshDraw& d) {
+  captured.push_back({d, d.mesh->paletteSeed[0], cursorVertex ? cursorVertex->y : 0.0f,
+                      cursorVertex ? cursorVertex->paletteIndex : 0});
+  glRecorder::mark("draw");
+}
+
+// The next n values of the shared stream, leaving it where it was.
+std::vector<uint32_t> peekStream(int n) {
+  uint32_t state[MTRand_int32::stateSize];
+  std::memcpy(state, MTRand_int32::state, sizeof state);
+  const int position = MTRand_int32::position;
+  std::vector<uint32_t> values;
+  for (int i = 0; i < n; ++i) values.push_back(MTRand_int32::rand32());
+  std::memcpy(MTRand_int32::state, state, sizeof state);
+  MTRand_int32::position = position;
+  return values;
+}
+
+// The value after the 900 draws of a palette generation from `key`.
+uint32_t valueAfterPalettes(const int32_t* key) {
+  uint32_t state[MTRand_int32::stateSize];
+  std::memcpy(state, MTRand_int32::state, sizeof state);
+  const int position = MTRand_int32::position;
+  const uint32_t words[3] = {uint32_t(key[0]), uint32_t(key[1]), uint32_t(key[2])};
+  MTRand_int32::seedArray(words, 3);
+  for (int i = 0; i < 900; ++i) MTRand_int32::rand32();
+  const uint32_t value = MTRand_int32::rand32();
+  std::memcpy(MTRand_int32::state, state, sizeof state);
+  MTRand_int32::position = position;
+  return value;
+}
+
+Mesh* cubeMesh(int32_t seed) {
+  Mesh* m = newMesh();
+  buildCube(m);
+  for (MeshQuad* q = m->firstQuad; q != nullptr; q = q->next) q->slopeB = 0.25;
+  generatePalettes(m, seed, seed, 2, true);
+  return m;
+}
+
+struct Frame : ::testing::Test {
+  Mesh* land = nullptr;
+
+  void SetUp() override {
+    glRecorder::reset();
+    captured.clear();
+    meshDrawHook = capture;
+    // A 3 x 3 vertex patch of land around the origin.
+    land = newMesh();
+    MeshVertex* v[9];
+    for (int i = 0; i < 9; ++i) v[i] = appendVertex(land, float(2 * (i % 3) - 2), 0.25f * float(i % 2), float(2 * (i / 3) - 2), 0);
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 2; ++c) appendQuad(land, v[r * 3 + c], v[r * 3 + c + 3], v[r * 3 + c + 4], v[r * 3 + c + 1]);
+    }
+    generatePalettes(land, 1, 1, 3, false);
+    terrainMesh = land;
+    playerMesh = cubeMesh(1008);
+    cursorMesh = cubeMesh(1009);
+    const int slots[3] = {0, 2, 5};
+    for (int i = 0; i < 3; ++i) {
+      entityMeshes[slots[i]] = cubeMesh(2000 * (i + 1));
+      entities[slots[i]] = new Entity{i, nullptr, entityMeshes[slots[i]], float(4 * i), 1.5f, float(-2 * i), 10.0f * i};
+    }
+    interactionMode = WalkMode;
+    selectedEntity = nullptr;
+    cursorVertex = v[4];
+    framePhase = 0;
+    flashActive = 0;
+    shake = 0;
+    playerX = playerZ = 0;
+    cameraX = cameraZ = 0;
+    groundHeight = 0;
+    heading = 0;
+    cameraHeight = -4;
+    originX = originZ = 0;
+    cursorDrawX = cursorDrawY = cursorDrawZ = 0;
+    textTexture = 0;
+    backdropTexture = 0;
+    textWidth = 100;
+    textHeight = 60;
+  }
+
+  void TearDown() override {
+    meshDrawHook = nullptr;
+    for (int i = 0; i < maxEntities; ++i) {
+      if (entities[i] != nullptr) freeEntity(entities[i]);
+      if (entityMeshes[i] != nullptr) freeMesh(entityMeshes[i]);
+      entities[i] = nullptr;
+      entityMeshes[i] = nullptr;
+    }
+    freeMesh(land);
+    freeMesh(playerMesh);
+    freeMesh(cursorMesh);
+    terrainMesh = playerMesh = cursorMesh = nullptr;
+    cursorVertex = nullptr;
+    selectedEntity = nullptr;
+  }
+
+  const glRecorder::Call& nthCall(const std::string& name, int n) {
+    size_t i = glRecorder::findCall(name);
+    for (int k = 0; k < n; ++k) i = glRecorder::findCall(name, i + 1);
+    return glRecorder::calls().at(i);
+  }
+};
+
+void expectDraw(const MeshDraw& d, const MeshDraw& want, const char* what) {
+  EXPECT_EQ(d.mesh, want.mesh) << what;
+  const float got[] = {d.posX, d.posY, d.posZ, d.scale, d.angleDeg, d.liftY, d.shiftZ, d.screenX, d.screenY,
+                       d.screenZ};
+  const float wanted[] = {want.posX, want.posY, want.posZ, want.scale, want.angleDeg, want.liftY, want.shiftZ,
+                          want.screenX, want.screenY, want.screenZ};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], wanted[i]) << what << " argument " << i;
+  EXPECT_EQ(d.useAlpha, want.useAlpha) << what;
+  EXPECT_EQ(d.divideAlpha, want.divideAlpha) << what;
+  if (want.divideAlpha) {
+    EXPECT_EQ(d.alphaDistance, want.alphaDistance) << what;
+  }
+}
+
+TEST_F(Frame, CallsAndDrawsComeInOrder) {
+  renderFrame();
+  const std::vector<std::string> names =
+      glRecorder::callNames({"glVertex3f", "glTexCoord2d", "glTexCoord2f", "glColor3f"});
+  const std::vector<std::string> backdropOrText = {"glBindTexture", "glEnable", "glBegin", "glEnd", "glDisable"};
+  std::vector<std::string> want = {"glClear", "glClearColor", "glLoadIdentity", "glPushMatrix", "glRotatef",
+                                   "glTranslatef", "glPushMatrix", "glRotatef"};
+  want.insert(want.end(), backdropOrText.begin(), backdropOrText.end());
+  for (const char* n : {"glPopMatrix", "draw", "draw", "draw", "glPushMatrix", "glRotatef"}) want.push_back(n);
+  want.insert(want.end(), backdropOrText.begin(), backdropOrText.end());
+  for (const char* n : {"glPopMatrix", "glPushMatrix", "glTranslatef", "draw", "glPopMatrix", "draw", "draw", "draw",
+                        "glPopMatrix", "glFinish", "SDL_GL_SwapBuffers"})
+    want.push_back(n);
+  EXPECT_EQ(names, want);
+  ASSERT_EQ(captured.size(), 7u);
+  EXPECT_EQ(captured[0].draw.mesh, playerMesh);
+  EXPECT_EQ(captured[1].draw.mesh, terrainMesh);
+  EXPECT_EQ(captured[2].draw.mesh, terrainMesh);
+  EXPECT_EQ(captured[3].draw.mesh, terrainMesh);
+  EXPECT_EQ(captured[4].draw.mesh, entityMeshes[0]);  // empty slots are skipped
+  EXPECT_EQ(captured[5].draw.mesh, entityMeshes[2]);
+  EXPECT_EQ(captured[6].draw.mesh, entityMeshes[5]);
+  EXPECT_EQ(glRecorder::swaps(), 1);
+}
+
+TEST_F(Frame, DrawsTakeTheirArgumentsFromTheState) {
+  playerX = 50;
+  playerZ = -25;
+  groundHeight = 1.5;
+  heading = 1.57f;
+  cameraX = 75;
+  cameraZ = -50;
+  cameraHeight = -4.25;
+  originX = 10;
+  originZ = -20;
+  renderFrame();
+  ASSERT_EQ(captured.size(), 7u);
+  expectDraw(captured[0].draw, {playerMesh, -2, 2, 1, 1, float(double(1.57f) * 180 / 3.14), false, 0, 0, 0, 0, 0, false, 0},
+             "player");
+  expectDraw(captured[1].draw, {terrainMesh, 0, 0, 0, 1, 0, true, 0, 0, 0, 0, 0, false, 0}, "terrain");
+  // Mini-map: screen offsets -25, -40 - 10 * cameraHeight = 2.5, -55 - 10 * cameraHeight = -12.5.
+  expectDraw(captured[2].draw, {terrainMesh, -3, 0, 2, float(0.1), 0, false, 30, 0, -25, 2.5, -12.5, false, 1},
+             "mini-map");
+  // Mirrored copy: fades with |2 * -20 + (-2)| + |2 * 10 + 3| = 65.
+  expectDraw(captured[3].draw, {terrainMesh, -6, 0, 24, -1, 0, true, -10, 0, 0, 0, 0, true, 65}, "mirrored copy");
+  for (int i = 0; i < 3; ++i) {
+    const int slot = i == 0 ? 0 : i == 1 ? 2 : 5;
+    const Entity* e = entities[slot];
+    expectDraw(captured[4 + i].draw, {entityMeshes[slot], e->x, e->y, e->z, 1, e->angle, true, 0, 0, 0, 0, 0, false, 0},
+               "entity");
+  }
+  // The mirrored copy's shift: ((3 - 20) / 20, 2.5, (-2 + 40) / 20).
+  const glRecorder::Call& shift = nthCall("glTranslatef", 1);
+  EXPECT_EQ(shift.args, (std::vector<double>{float(-0.85), 2.5, float(1.9)}));
+}
+
+TEST_F(Frame, LevelTextSitsInTheViewWithTheMiniMapsColour) {
+  meshDrawHook = nullptr;
+  cameraHeight = -4.25;
+  renderFrame();
+  // Primitives: backdrop, player, terrain, mini-map, text, mirrored copy, three entities.
+  const std::vector<glRecorder::Primitive>& p = glRecorder::primitives();
+  ASSERT_EQ(p.size(), 9u);
+  const glRecorder::Primitive& map = p[3];
+  const glRecorder::Primitive& text = p[4];
+  EXPECT_EQ(map.corners.size(), 4u * land->quadCount);
+  ASSERT_EQ(text.corners.size(), 4u);
+  for (const glRecorder::Corner& c : text.corners) {
+    EXPECT_EQ(c.r, map.corners.back().r);
+    EXPECT_EQ(c.g, map.corners.back().g);
+    EXPECT_EQ(c.b, map.corners.back().b);
+    EXPECT_EQ(c.a, 1.0f);  // the mini-map is drawn without alpha
+  }
+  // From (-1.8, cameraHeight + 4, cameraHeight + 3), 0.0015 units per pixel of a 100 x 60 image.
+  const float left = float(-1.8), bottom = -0.25f, z = -1.25f;
+  const float right = float(left + 100 * double(float(0.0015)));
+  const float top = float(bottom + 60 * double(float(0.0015)));
+  EXPECT_NEAR(right - left, 0.15, 1e-6);
+  EXPECT_NEAR(top - bottom, 0.09, 1e-6);
+  const float want[4][5] = {{left, top, z, 0, 1}, {right, top, z, 1, 1}, {right, bottom, z, 1, 0}, {left, bottom, z, 0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(text.corners[i].x, want[i][0]) << i;
+    EXPECT_EQ(text.corners[i].y, want[i][1]) << i;
+    EXPECT_EQ(text.corners[i].z, want[i][2]) << i;
+    EXPECT_EQ(text.corners[i].s, want[i][3]) << i;
+    EXPECT_EQ(text.corners[i].t, want[i][4]) << i;
+  }
+  EXPECT_EQ(nthCall("glRotatef", 2).args, (std::vector<double>{180, 1, 0, 0}));
+  EXPECT_TRUE(glRecorder::anomalies().empty());
+}
+
+TEST_F(Frame, JitterTakesFourDrawsAndShakesTheCamera) {
+  for (float s : {0.0f, 50.0f, -20.0f}) {
+    glRecorder::reset();
+    shake = s;
+    const std::vector<uint32_t> next = peekStream(5);
+    renderFrame();
+    const double j0 = next[0] % 3, j1 = next[1] % 3, j2 = next[2] % 3, j3 = next[3] % 3;
+    EXPECT_EQ(nthCall("glRotatef", 0).args, (std::vector<double>{float(45 + j0 * s / 50), 1, 0, 0})) << s;
+    EXPECT_EQ(nthCall("glTranslatef", 0).args,
+              (std::vector<double>{float(j3 * s / 10), float(j2 * s / 10 - 4 + 2), float(j1 * s / 10 - 4)}))
+        << s;
+    EXPECT_EQ(MTRand_int32::rand32(), next[4]) << "exactly four draws with shake " << s;
+  }
+}
+
+TEST_F(Frame, SkyIsSetAfterTheClearForTheNextFrame) {
+  // flashActive of each frame, and the clear colour each frame's glClear uses:
+  // GL's initial black first, then the sky the frame before chose.
+  const uint8_t flash[4] = {0, 1, 0, 0};
+  const double grey = float(0.7), blue = float(0.7);
+  const std::vector<std::vector<double>> want = {{0, 0, 0, 0}, {0, 0, blue, 0}, {grey, grey, grey, 0}, {0, 0, blue, 0}};
+  for (uint8_t f : flash) {
+    flashActive = f;
+    renderFrame();
+  }
+  std::vector<std::vector<double>> seen;
+  std::vector<double> clear = {0, 0, 0, 0};
+  for (const glRecorder::Call& c : glRecorder::calls()) {
+    if (c.name == "glClearColor") clear = c.args;
+    if (c.name == "glClear") {
+      EXPECT_EQ(c.args, (std::vector<double>{double(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)}));
+      seen.push_back(clear);
+    }
+  }
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(clear, (std::vector<double>{0, 0, blue, 0}));
+}
+
+TEST_F(Frame, FramePhaseFlipsEveryFrame) {
+  const uint8_t want[4] = {1, 0, 1, 0};
+  for (uint8_t w : want) {
+    renderFrame();
+    EXPECT_EQ(framePhase, w);
+  }
+}
+
+TEST_F(Frame, WalkModeDrawsNoHighlight) {
+  selectedEntity = entities[2];
+  const float y = cursorVertex->y;
+  const std::vector<uint32_t> next = peekStream(5);
+  renderFrame();
+  ASSERT_EQ(captured.size(), 7u);
+  for (const Captured& c : captured) EXPECT_NE(c.draw.mesh, cursorMesh);
+  EXPECT_EQ(captured[5].seed0, 4000);
+  EXPECT_EQ(cursorDrawX, 0.0f);
+  EXPECT_EQ(cursorDrawY, 0.0f);
+  EXPECT_EQ(cursorVertex->y, y);
+  EXPECT_EQ(MTRand_int32::rand32(), next[4]);
+}
+
+TEST_F(Frame, SelectedEntityBlinksAndIsLeftAsItWas) {
+  interactionMode = ObjectMode;
+  selectedEntity = entities[2];
+  Mesh* m = entityMeshes[2];
+  Mesh* before = newMesh();
+  std::memcpy(before->palettes, m->palettes, sizeof m->palettes);
+  const int32_t key[3] = {m->paletteSeed[0], m->paletteSeed[1], m->paletteSeed[2]};
+  const uint32_t afterOwnKey = valueAfterPalettes(key);
+  for (int f = 0; f < 2; ++f) {
+    captured.clear();
+    renderFrame();
+    ASSERT_EQ(captured.size(), 7u);
+    // Drawn one key higher in frames with framePhase 1, one lower in the others.
+    EXPECT_EQ(captured[5].draw.mesh, m);
+    EXPECT_EQ(captured[5].seed0, key[0] + (f == 0 ? 1 : -1)) << f;
+    EXPECT_EQ(captured[4].seed0, 2000);  // the others keep their colours
+    for (const Captured& c : captured) EXPECT_NE(c.draw.mesh, cursorMesh);
+    EXPECT_EQ(m->paletteSeed[0], key[0]);
+    EXPECT_EQ(m->paletteSeed[1], key[1]);
+    EXPECT_EQ(m->paletteSeed[2], key[2]);
+    EXPECT_EQ(std::memcmp(before->palettes, m->palettes, sizeof m->palettes), 0) << f;
+    // The stream is left where the mesh's own key leaves it, whatever the jitter drew.
+    EXPECT_EQ(MTRand_int32::rand32(), afterOwnKey) << f;
+  }
+  freeMesh(before);
+}
+
+TEST_F(Frame, KeyWordsWrapInsteadOfOverflowing) {
+  interactionMode = EditMode;
+  selectedEntity = entities[0];
+  Mesh* m = entityMeshes[0];
+  generatePalettes(m, INT32_MAX, 7, 2, true);
+  renderFrame();
+  ASSERT_EQ(captured.size(), 7u);
+  EXPECT_EQ(captured[4].seed0, INT32_MIN);
+  EXPECT_EQ(m->paletteSeed[0], INT32_MAX);
+}
+
+TEST_F(Frame, CursorCornerIsRaisedForOneFrameAndRestoredExactly) {
+  interactionMode = EditMode;
+  // 0.5 added and taken away in single precision would leave 0 here.
+  cursorVertex->y = 1e-8f;
+  cursorVertex->paletteIndex = 3;
+  cursorDrawX = 1;
+  cursorDrawY = 2;
+  cursorDrawZ = -1;
+  const float vx = cursorVertex->x, vz = cursorVertex->z;
+  for (int f = 0; f < 2; ++f) {
+    captured.clear();
+    const float prevX = cursorDrawX, prevY = cursorDrawY, prevZ = cursorDrawZ;
+    renderFrame();
+    ASSERT_EQ(captured.size(), 8u);
+    // The cursor marker comes before the player, at the eased position.
+    EXPECT_EQ(captured[0].draw.mesh, cursorMesh);
+    EXPECT_EQ(cursorDrawX, float((3.0 * vx + prevX) * 0.25));
+    EXPECT_EQ(cursorDrawY, float((0.5 + prevY + 4) * 0.5));
+    EXPECT_EQ(cursorDrawZ, float((3.0 * vz + prevZ) * 0.25));
+    expectDraw(captured[0].draw, {cursorMesh, cursorDrawX, cursorDrawY, cursorDrawZ, 1, 0, true, 0, 0, 0, 0, 0, false, 0},
+               "cursor marker");
+    // Every draw of the frame sees the corner raised, and with the next palette when framePhase is 1.
+    for (const Captured& c : captured) {
+      EXPECT_EQ(c.cursorY, 0.5f);
+      EXPECT_EQ(c.cursorPalette, f == 0 ? 4 : 3);
+    }
+    EXPECT_EQ(cursorVertex->y, 1e-8f) << f;
+    EXPECT_EQ(cursorVertex->paletteIndex, 3) << f;
+  }
+}
+
+TEST_F(Frame, NoHighlightWithoutCursorOrSelection) {
+  interactionMode = EditMode;
+  cursorVertex = nullptr;
+  const std::vector<uint32_t> next = peekStream(5);
+  renderFrame();
+  EXPECT_EQ(captured.size(), 7u);
+  EXPECT_EQ(cursorDrawY, 0.0f);
+  EXPECT_EQ(MTRand_int32::rand32(), next[4]);
+}
+
+TEST_F(Frame, StartPositionSendsOnlyFiniteValues) {
+  meshDrawHook = nullptr;
+  renderFrame();
+  EXPECT_TRUE(glRecorder::anomalies().empty());
+  // The mirrored copy's corners are all opaque or all see-through: its
+  // alpha divisor is 0 here, and the limit is sent.
+  const glRecorder::Primitive& mirror = glRecorder::primitives().at(5);
+  ASSERT_EQ(mirror.corners.size(), 4u * land->quadCount);
+  for (const glRecorder::Corner& c : mirror.corners) EXPECT_TRUE(c.a >= 1 || c.a <= 0) << c.a;
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "random/mtrand.h"
+#include "terrain/cells.h"
+#include "terrain/editStore.h"
+#include "tests/unit/terrain/worldSupport.h"
+
+namespace {
+
+enum CellKind { wallCell, editedCell, plainCell, flatCell, waveCell, plateauCell, kindCount };
+
+struct ExpectedCell {
+  float height, material;
+  CellKind kind;
+};
+
+struct ExpectedLayer {
+  ExpectedCell cells[gridSize][gridSize];
+  float maxHeight;
+  int kinds[kindCount];
+  int valueDraws;  // cells whose g took a draw of its own (cases 3 and 4)
+};
+
+// The rules of a layer written out step by step, straight from the design:
+// one seeding per block from its world corner, the gate draw, then the cells
+// column by column with rows inner.
+void expectLayer(int ox, int oz, int lvl, uint32_t layerWord, float heightScale, bool shaped, bool useEdits,
+                 ExpectedLayer* out) {
+  *out = ExpectedLayer();
+  const long long limit = 10LL * lvl + 100;
+  for (int b = 0; b < 100; b += 10) {
+    for (int a = 0; a < 100; a += 10) {
+      const uint32_t key[3] = {uint32_t(ox + b), uint32_t(oz + a), layerWord};
+      MTRand_int32 seeding(key, 3);
+      float blockValue = 0;
+      if (MTRand_int32::rand32() % 10 == 0) blockValue = float(MTRand::randUnit());
+      for (int c = b; c < b + 10; ++c) {
+        for (int r = a; r < a + 10; ++r) {
+          ExpectedCell& e = out->cells[r][c];
+          long long col = ox + c, row = oz + r;
+          if (std::llabs(col - 50) - 25 > limit || std::llabs(row - 50) - 25 > limit) {
+            e = {-40, 0, wallCell};
+          } else if (useEdits && editStore.find(int32_t(col), int32_t(row)) != nullptr) {
+            const EditLeaf* leaf = editStore.find(int32_t(col), int32_t(row));
+            e = {leaf->y, float(leaf->paletteIndex), editedCell};
+          } else if (!shaped) {
+            float u1 = float(MTRand::randUnit());
+            float h = float(double(u1) * heightScale);
+            float u2 = float(MTRand::randUnit());
+            e = {h, float(double(u2) * heightScale * 25), plainCell};
+            if (out->maxHeight < h) out->maxHeight = h;
+          } else {
+            double g = blockValue;
+            uint32_t d = MTRand_int32::rand32() % 90;
+            if (d == 0) g = g - g * 0.4;
+            if (d == 1) g = g + g * 0.4;
+            if (d == 2) g = g * 0.5;
+            if (d == 3) g = MTRand::randUnit() + g;
+            if (d == 4) g = g - MTRand::randUnit();
+            if (d == 3 || d == 4) ++out->valueDraws;
+            float gf = float(g);
+            double s = std::sin(std::cos(double(row) / 100) * double(col) * 3.14 / 180);
+            if (!(10 * s > 0.05)) {
+              e = {float(double(gf) / 10), 0, flatCell};
+            } else if (gf < float(0.1)) {
+              float h = float(double(float(MTRand::randUnit())) * heightScale);
+              double v = 10 * std::sin(10 * double(gf));
+              double m = std::min(v, -2.0);
+              double k = 10 * std::sin(double(col + row) * 5 * 3.14 / 180);
+              e = {float(k + double(float(double(h) + m))), gf, waveCell};
+            } else {
+              float h = float(double(float(MTRand::randUnit())) * heightScale);
+              double v = std::cos(double(gf) * gf * 10) * 5 + 5;
+              double p = std::max(v, 4.0);
+              e = {float(p + h), float(p + h), plateauCell};
+            }
+          }
+          out->kinds[e.kind] += 1;
+        }
+      }
+    }
+  }
+}
+
+struct Window {
+  int ox, oz, lvl;
+};
+
+// Windows near and far: the start, the level's edges, far away at a level
+// that brings them in bounds, and far away beyond every bound.
+const Window windows[] = {{0, 0, 0},       {110, 0, 0},         {-110, -50, 2},   {-30, 170, 1},
+                          {600, -900, 95}, {-25000, 41000, 4100}, {1000000, -2000000, 300000},
+                          {50000, 50000, 0}};
+
+void fillMaterials(TerrainCell cells[gridSize][gridSize], float value) {
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) cells[r][c].material = value;
+  }
+}
+
+void expectCellsMatch(const TerrainCell cells[gridSize][gridSize], const ExpectedLayer& expected,
+                      float wallMaterial) {
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) {
+      const ExpectedCell& e = expected.cells[r][c];
+      const TerrainCell& cell = cells[r][c];
+      ASSERT_EQ(bitsOf(cell.x), bitsOf(float(2 * c - 100))) << r << "," << c;
+      ASSERT_EQ(bitsOf(cell.z), bitsOf(float(2 * r - 100))) << r << "," << c;
+      ASSERT_EQ(bitsOf(cell.height), bitsOf(e.height)) << r << "," << c << " kind " << e.kind;
+      float material = e.kind == wallCell ? wallMaterial : e.material;
+      ASSERT_EQ(bitsOf(cell.material), bitsOf(material)) << r << "," << c << " kind " << e.kind;
+    }
+  }
+}
+
+class LayerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    resetEditStore();
+    savedX = originX, savedZ = originZ, savedLevel = level;
+  }
+  void TearDown() override {
+    originX = savedX, originZ = savedZ, level = savedLevel;
+    resetEditStore();
+  }
+  void at(const Window& w) {
+    originX = w.ox;
+    originZ = w.oz;
+    level = w.lvl;
+  }
+  int savedX = 0, savedZ = 0, savedLevel = 0;
+  ExpectedLayer expected;
+};
+
+}  // namespace
+
+TEST_F(LayerTest, PlacementLayerFollowsTheRules) {
+  int kinds[kindCount] = {};
+  for (const Window& w : windows) {
+    SCOPED_TRACE(::testing::Message() << w.ox << "," << w.oz << " level " << w.lvl);
+    at(w);
+    fillMaterials(placementCells, 123.5f);
+    generateLayer(placementCells, 1, 1.0f, false, false);
+    expectLayer(w.ox, w.oz, w.lvl, 1, 1.0f, false, false, &expected);
+    expectCellsMatch(placementCells, expected, 123.5f);
+    EXPECT_EQ(bitsOf(maxHeight), bitsOf(expected.maxHeight));
+    for (int k = 0; k < kindCount; ++k) kinds[k] += expected.kinds[k];
+  }
+  EXPECT_GT(kinds[wallCell], 0);
+  EXPECT_GT(kinds[plainCell], 0);
+}
+
+TEST_F(LayerTest, VisibleLayerFollowsTheRules) {
+  // A few edits in the windows, among them one on a wall.
+  editStore.put(37, 27, 1, 2.5f, 3, 9);
+  editStore.put(160, 4, 1, -6.0f, 3, 12);
+  editStore.put(180, 4, 1, 7.0f, 3, 2);
+  int kinds[kindCount] = {};
+  int valueDraws = 0;
+  for (const Window& w : windows) {
+    SCOPED_TRACE(::testing::Message() << w.ox << "," << w.oz << " level " << w.lvl);
+    at(w);
+    fillMaterials(terrainCells, -7.25f);
+    generateLayer(terrainCells, 0, 0.5f, true, true);
+    expectLayer(w.ox, w.oz, w.lvl, 0, 0.5f, true, true, &expected);
+    expectCellsMatch(terrainCells, expected, -7.25f);
+    EXPECT_EQ(maxHeight, 0.0f);  // only plain layers raise it
+    for (int k = 0; k < kindCount; ++k) kinds[k] += expected.kinds[k];
+    valueDraws += expected.valueDraws;
+  }
+  // The windows reach every rule, so the comparison above means something.
+  for (int k : {wallCell, editedCell, flatCell, waveCell, plateauCell}) EXPECT_GT(kinds[k], 0) << k;
+  EXPECT_GT(valueDraws, 0);
+}
+
+TEST_F(LayerTest, SameWindowTwiceIsIdentical) {
+  static TerrainCell first[gridSize][gridSize];
+  editStore.put(-24990, 41005, 0, 4.0f, 0, 3);
+  for (const Window& w : windows) {
+    SCOPED_TRACE(::testing::Message() << w.ox << "," << w.oz << " level " << w.lvl);
+    for (bool visible : {true, false}) {
+      at(w);
+      generateLayer(visible ? terrainCells : placementCells, visible ? 0 : 1, visible ? 0.5f : 1.0f, visible, visible);
+      std::memcpy(first, visible ? terrainCells : placementCells, sizeof first);
+      float firstMax = maxHeight;
+      // Something else in between: another window and unseeded draws.
+      at({w.ox + 10, w.oz - 10, w.lvl + 1});
+      generateLayer(terrainCells, 0, 0.5f, true, true);
+      generateLayer(placementCells, 1, 1.0f, false, false);
+      for (int i = 0; i < 1000; ++i) MTRand_int32::rand32();
+      at(w);
+      generateLayer(visible ? terrainCells : placementCells, visible ? 0 : 1, visible ? 0.5f : 1.0f, visible, visible);
+      TerrainCell(*again)[gridSize] = visible ? terrainCells : placementCells;
+      EXPECT_EQ(bitsOf(maxHeight), bitsOf(firstMax));
+      for (int r = 0; r < gridSize; ++r) {
+        for (int c = 0; c < gridSize; ++c) {
+          ASSERT_EQ(bitsOf(again[r][c].height), bitsOf(first[r][c].height)) << r << "," << c;
+          if (again[r][c].height != -40) {
+            ASSERT_EQ(bitsOf(again[r][c].material), bitsOf(first[r][c].material));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(LayerTest, WallsLieBeyondTheLevelBound) {
+  at({0, 0, 0});
+  generateLayer(terrainCells, 0, 0.5f, true, true);
+  generateLayer(placementCells, 1, 1.0f, false, false);
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) {
+      ASSERT_NE(terrainCells[r][c].height, -40);
+      ASSERT_NE(placementCells[r][c].height, -40);
+    }
+  }
+  // World columns above 175 are walls at level 0: window columns 66 and up.
+  at({110, 0, 0});
+  generateLayer(placementCells, 1, 1.0f, false, false);
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) {
+      if (c > 65) {
+        ASSERT_EQ(placementCells[r][c].height, -40) << r << "," << c;
+      } else {
+        ASSERT_GE(placementCells[r][c].height, 0) << r << "," << c;
+        ASSERT_LT(placementCells[r][c].height, 1) << r << "," << c;
+      }
+    }
+  }
+  // The lower bound, -75 - 10 x level, on rows.
+  at({0, -110, 3});
+  generateLayer(terrainCells, 0, 0.5f, true, true);
+  for (int c = 0; c < gridSize; ++c) {
+    EXPECT_EQ(terrainCells[4][c].height, -40);   // world row -106
+    EXPECT_NE(terrainCells[5][c].height, -40);   // world row -105
+  }
+}
+
+TEST_F(LayerTest, AllWallsLeaveMaxHeightZero) {
+  at({50000, 50000, 0});
+  maxHeight = 7;
+  generateLayer(placementCells, 1, 1.0f, false, false);
+  EXPECT_EQ(maxHeight, 0.0f);
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) ASSERT_EQ(placementCells[r][c].height, -40);
+  }
+}
+
+TEST_F(LayerTest, MaxHeightIsTheHighestPlacementCell) {
+  at({-110, 40, 0});
+  generateLayer(placementCells, 1, 1.0f, false, false);
+  float highest = 0;
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) highest = std::max(highest, placementCells[r][c].height);
+  }
+  EXPECT_GT(highest, 0.99f);
+  EXPECT_EQ(bitsOf(maxHeight), bitsOf(highest));
+  // The visible layer, generated after it, resets it.
+  generateLayer(terrainCells, 0, 0.5f, true, true);
+  EXPECT_EQ(maxHeight, 0.0f);
+}
+
+TEST_F(LayerTest, WallComingInBoundsShiftsTheCellsAfterIt) {
+  // originX -110: world columns -110..-11. At level 0 columns 0..34 are
+  // walls (world < -75); at level 1 columns 25..34 come in bounds.
+  static TerrainCell low[gridSize][gridSize];
+  at({-110, 0, 0});
+  generateLayer(placementCells, 1, 1.0f, false, false);
+  std::memcpy(low, placementCells, sizeof low);
+  at({-110, 0, 1});
+  generateLayer(placementCells, 1, 1.0f, false, false);
+  int changed = 0;
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 35; c < 40; ++c) changed += placementCells[r][c].height != low[r][c].height;
+    for (int c = 40; c < gridSize; ++c) ASSERT_EQ(bitsOf(placementCells[r][c].height), bitsOf(low[r][c].height));
+    for (int c = 0; c < 25; ++c) ASSERT_EQ(placementCells[r][c].height, -40);
+    for (int c = 25; c < 35; ++c) ASSERT_NE(placementCells[r][c].height, -40);
+  }
+  // Columns 35..39 follow five newly drawn columns in their blocks: nearly
+  // every one of their 500 cells takes other numbers.
+  EXPECT_GT(changed, 490);
+}
+
+TEST_F(LayerTest, EditedCellDrawsNothingSoTheNextCellChanges) {
+  // Find, in the start window, a cell whose successor in its column (same
+  // block) is not flat land, so that a change in its draws shows.
+  static TerrainCell before[gridSize][gridSize];
+  at({0, 0, 0});
+  generateLayer(terrainCells, 0, 0.5f, true, true);
+  std::memcpy(before, terrainCells, sizeof before);
+  int er = -1, ec = -1;
+  for (int c = 0; c < gridSize && er < 0; ++c) {
+    for (int r = 0; r < gridSize && er < 0; ++r) {
+      if (r % 10 != 9 && terrainCells[r + 1][c].height != 0 && terrainCells[r][c].height != 0) er = r, ec = c;
+    }
+  }
+  ASSERT_GE(er, 0);
+  editStore.put(ec, er, 2.0f * ec - 100, 7.125f, 2.0f * er - 100, 13);
+  generateLayer(terrainCells, 0, 0.5f, true, true);
+  EXPECT_EQ(terrainCells[er][ec].height, 7.125f);
+  EXPECT_EQ(terrainCells[er][ec].material, 13.0f);
+  EXPECT_NE(terrainCells[er + 1][ec].height, before[er + 1][ec].height);
+  int blockCol = ec / 10 * 10, blockRow = er / 10 * 10;
+  for (int c = 0; c < gridSize; ++c) {
+    for (int r = 0; r < gridSize; ++r) {
+      bool sameBlock = c / 10 * 10 == blockCol && r / 10 * 10 == blockRow;
+      bool earlier = c < ec || (c == ec && r < er);
+      if (!sameBlock || earlier) {
+        ASSERT_EQ(bitsOf(terrainCells[r][c].height), bitsOf(before[r][c].height));
+      }
+    }
+  }
+}
+
+TEST_F(LayerTest, PlacementLayerIgnoresEdits) {
+  static TerrainCell before[gridSize][gridSize];
+  at({-40, 30, 0});
+  generateLayer(placementCells, 1, 1.0f, false, false);
+  std::memcpy(before, placementCells, sizeof before);
+  for (int r = 0; r < gridSize; r += 3) {
+    for (int c = 0; c < gridSize; c += 2) editStore.put(-40 + c, 30 + r, 0, 9.0f, 0, 5);
+  }
+  generateLayer(placementCells, 1, 1.0f, false, false);
+  EXPECT_EQ(std::memcmp(before, placementCells, sizeof before), 0);
+  // The visible layer does take them.
+  generateLayer(terrainCells, 0, 0.5f, true, true);
+  EXPECT_EQ(terrainCells[3][2].height, 9.0f);
+}
+
+TEST_F(LayerTest, EditedWallIsStillAWall) {
+  // World column 180 is a wall at level 0 (bound 175) and in bounds at level 1 (185).
+  editStore.put(180, 4, 0, 7.0f, 0, 2);
+  at({110, 0, 0});
+  fillMaterials(terrainCells, 55.0f);
+  generateLayer(terrainCells, 0, 0.5f, true, true);
+  EXPECT_EQ(terrainCells[4][70].height, -40);
+  EXPECT_EQ(terrainCells[4][70].material, 55.0f);
+  at({110, 0, 1});
+  generateLayer(terrainCells, 0, 0.5f, true, true);
+  EXPECT_EQ(terrainCells[4][70].height, 7.0f);
+  EXPECT_EQ(terrainCells[4][70].material, 2.0f);
+}
