@@ -29,11 +29,13 @@ static int usage() {
   std::fprintf(stderr,
                "usage: quarrow-world startup\n"
                "       quarrow-world walk 'STEP;STEP;...'\n"
-               "steps: OX,OZ                     move the window origin (multiples of 10, at most 2e9 either way) and rebuild\n"
-               "       level:N                   set the level (N >= 0; takes effect at the next rebuild)\n"
-               "       raise:AMOUNT:RADIUS:COL:ROW raise the land at window cell (COL, ROW)\n"
-               "       smooth:RADIUS:COL:ROW     smooth the land around window cell (COL, ROW)\n"
-               "the square COL/ROW +- RADIUS must lie inside the 100 x 100 window\n");
+               "steps, applied in order after start-up:\n"
+               "  OX,OZ                        move the window origin and rebuild the sector\n"
+               "                               (multiples of 10, at most 2000000000 either way)\n"
+               "  level:N                      set the level, N >= 0 (used by the next rebuild)\n"
+               "  raise:AMOUNT:RADIUS:COL:ROW  raise the land around window cell COL, ROW\n"
+               "  smooth:RADIUS:COL:ROW        smooth the land around window cell COL, ROW\n"
+               "  the square COL, ROW +- RADIUS must lie inside the 100 x 100 window\n");
   return 2;
 }
 

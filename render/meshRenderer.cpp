@@ -27,45 +27,47 @@ struct DrawConstants {
   double focusX, focusZ;             // cameraX / 25, cameraZ / 25
   double ground;                     // groundHeight
   bool rotate;                       // angleDeg is not exactly 0
-  double cosA, sinA;                 // cosine and sine of the angle, as floats
+  float cosA, sinA;                  // cosine and sine of the angle
   bool flash;                        // flashActive is 1
   double flashX, flashZ;
-  bool useAlpha, divideAlpha;
   double alphaDivisor;               // alphaDistance squared
 };
 
-// What a corner takes from its vertex alone: the emitted position, the
-// light L, the fade G and the palette slot (paletteIndex mod 25, never negative).
-struct VertexLight {
-  float x, y, z;
-  float light, fade;
-  int32_t palette;
+// A vertex's place and light depend on the vertex alone, and a terrain
+// vertex is the corner of up to four quads, a blob vertex of up to three.
+// So a draw first collects its distinct vertices, in the order its quads
+// name them, then projects and lights each once, over arrays (one per named
+// value) that the compiler can work through in vector registers, and only
+// then emits the corners.
+struct DrawVertices {
+  int count;                           // distinct vertices of the draw
+  std::vector<int32_t> ofCorner;       // per corner in emission order: its vertex
+  std::vector<const Palette*> palette; // the mesh's palettes[paletteIndex mod 25]
+  std::vector<float> x, y, z;          // mesh coordinates
+  std::vector<float> X, E, Z, sum, root;
+  std::vector<float> outX, outY, outZ; // emitted position: px / 10, py / 10 - 2, pz / 10
+  std::vector<float> light, fade;      // L and G
 };
+
+// Finds a vertex's index by its address: open addressing, at most half
+// full, stamped per draw so that nothing needs clearing. Vertices are
+// 56-byte records the allocator hands out 64 bytes apart, hence the shift.
+struct VertexSlot {
+  const MeshVertex* vertex;
+  uint32_t stamp;
+  int32_t index;
+};
+const int vertexAddressShift = 6;
+
+std::vector<VertexSlot> vertexSlots;
+uint32_t currentStamp = 0;               // stamp of the draw in progress; 0 marks a slot never used
+DrawVertices drawVertices;
+std::vector<DrawnCorner> cornerScratch;  // the stream of the draw in progress
 
 // The current colour of a draw, carried from corner to corner.
 struct Colour {
   float r, g, b, a;
 };
-
-// A terrain vertex is the corner of up to four quads and a blob vertex of
-// up to three, and its projection and light depend on the vertex alone, so
-// each draw works them out once per vertex: a direct-mapped table keyed by
-// the vertex's address and the draw's stamp. A slot taken by another vertex
-// only costs a recomputation. Vertices are 56-byte records the allocator
-// hands out 64 bytes apart, hence the shift.
-const int vertexSlotBits = 14;
-const int vertexSlotCount = 1 << vertexSlotBits;  // slots of the table
-const int vertexAddressShift = 6;
-
-struct VertexSlot {
-  const MeshVertex* vertex;
-  uint32_t stamp;
-  VertexLight light;
-};
-
-VertexSlot vertexSlots[vertexSlotCount];
-uint32_t currentStamp = 0;                // stamp of the draw in progress; 0 marks an unused slot
-std::vector<DrawnCorner> cornerScratch;   // the stream of the draw in progress
 
 }  // namespace
 
@@ -99,89 +101,149 @@ static DrawConstants constantsOf(const MeshDraw& draw) {
   k.flash = flashActive == 1;
   k.flashX = flashX;
   k.flashZ = flashZ;
-  k.useAlpha = draw.useAlpha;
-  k.divideAlpha = draw.divideAlpha;
   k.alphaDivisor = double(draw.alphaDistance) * draw.alphaDistance;
   return k;
 }
 
-// The light L and fade G of a corner from its projected position and its
-// height above the ground.
-static void lightOf(const DrawConstants& k, float px, float py, float pz, float h, VertexLight& out) {
-  if (k.flash) {
-    // A flash frame computes no fade; the alpha formula then takes G = 1.
-    out.fade = 1;
-    const double divisor = (px - k.flashX) * (pz - k.flashZ);
-    // A corner exactly in line with the flash gets the full flash: the
-    // light grows without bound toward that line.
-    out.light = divisor == 0 ? FLT_MAX : float(40 * std::max(double(py), 0.1) / divisor);
-    return;
-  }
-  const float q = float((std::fabs(double(px)) + std::fabs(double(pz))) / 20);
-  const double depth = double(pz) - h - 5;
-  const float s = float(3 * (double(px) * px) + 3 * (depth * depth));
-  out.fade = 1;
-  if (s > 1 && h > 0.2) out.fade = float(50 / double(s));
-  const double lowest = 1.2 - q;
-  const double m = py < lowest ? lowest : double(py);
-  double t = 0.1 * ((px + 2.0) * (px + 2.0)) + 0.1 * ((pz + 5.0) * (pz + 5.0));
-  if (t < 7) t = 7;
-  out.light = float(5 * m / t + 0.2);
+template <typename T>
+static T* atLeast(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
 }
 
-// Projects one vertex and lights it.
-static void lightVertex(const DrawConstants& k, const MeshVertex* v, VertexLight& out) {
-  float x = float(v->x * k.scale);
-  float z = float(v->z * k.scale);
-  if (k.rotate) {
-    const float turnedX = float(x * k.cosA - k.sinA * z);
-    z = float(k.sinA * x + k.cosA * z);
-    x = turnedX;
-  }
-  const double raised = v->y + k.posY;
-  const float X = float(x + k.focusX + k.posX);
-  const float E = float(k.scale * raised + k.liftY + 40);
-  const double H = E - 40.0;
-  const float Z = float((z + k.focusZ + k.posZ) * E / 40 + k.shiftZ);
-  const float sum = float(double(Z) * Z + double(X) * X + double(E) * E);
-  const float root = float(std::sqrt(double(sum)));
-  const float d = float(root - k.scaleTimes15 * raised);
-  float px = 1, py = 1, pz = 1;
-  if (d != 0) {
-    px = float(X / double(d) * 25 + k.screenX);
-    py = float(H / d * 25 + k.screenY);
-    pz = float(Z / double(d) * 25 + k.screenZ);
-  }
-  const float h = float((H - k.ground) / 3);
-  lightOf(k, px, py, pz, h, out);
-  out.x = float(px / 10.0);
-  out.y = float(py / 10.0 - 2);
-  out.z = float(pz / 10.0);
-  if (!std::isfinite(double(out.x) + out.y + out.z)) {
-    out.x = finiteFloat(out.x);
-    out.y = finiteFloat(out.y);
-    out.z = finiteFloat(out.z);
-  }
-  out.palette = v->paletteIndex % paletteCount;
-  if (out.palette < 0) out.palette += paletteCount;
-}
-
-static const VertexLight& litVertex(const DrawConstants& k, const MeshVertex* v) {
-  VertexSlot& slot = vertexSlots[(uintptr_t(v) >> vertexAddressShift) & (vertexSlotCount - 1)];
-  if (slot.vertex != v || slot.stamp != currentStamp) {
-    slot.vertex = v;
-    slot.stamp = currentStamp;
-    lightVertex(k, v, slot.light);
-  }
-  return slot.light;
-}
-
-// A new stamp for every draw, so that no slot filled by an earlier draw is taken.
+// A new stamp for every draw, so that no slot filled by an earlier draw counts.
 static void beginStamp() {
   if (++currentStamp == 0) {
-    std::memset(vertexSlots, 0, sizeof vertexSlots);
+    std::fill(vertexSlots.begin(), vertexSlots.end(), VertexSlot{nullptr, 0, 0});
     currentStamp = 1;
   }
+}
+
+// The index of a vertex in the draw's arrays, adding it on first sight.
+static int32_t indexOf(const MeshVertex* v, const Palette* palettes, DrawVertices& dv, size_t mask) {
+  size_t h = (uintptr_t(v) >> vertexAddressShift) & mask;
+  for (;;) {
+    VertexSlot& slot = vertexSlots[h];
+    if (slot.stamp != currentStamp) {
+      const int32_t i = dv.count++;
+      slot = VertexSlot{v, currentStamp, i};
+      dv.x[i] = v->x;
+      dv.y[i] = v->y;
+      dv.z[i] = v->z;
+      const int32_t p = v->paletteIndex % paletteCount;
+      dv.palette[i] = &palettes[p < 0 ? p + paletteCount : p];
+      return i;
+    }
+    if (slot.vertex == v) return slot.index;
+    h = (h + 1) & mask;
+  }
+}
+
+// Collects the draw's distinct vertices and the vertex of every corner, in
+// the order 3, 2, 1, 0 of each quad.
+static void gatherVertices(const Mesh* mesh, DrawVertices& dv) {
+  const size_t corners = size_t(mesh->quadCount) * 4;
+  size_t slots = 1024;
+  while (slots < 2 * corners) slots *= 2;
+  if (vertexSlots.size() < slots) vertexSlots.assign(slots, VertexSlot{nullptr, 0, 0});
+  const size_t mask = vertexSlots.size() - 1;
+  beginStamp();
+  int32_t* ofCorner = atLeast(dv.ofCorner, corners);
+  atLeast(dv.palette, corners);
+  for (std::vector<float>* a : {&dv.x, &dv.y, &dv.z, &dv.X, &dv.E, &dv.Z, &dv.sum, &dv.root, &dv.outX, &dv.outY,
+                                &dv.outZ, &dv.light, &dv.fade})
+    atLeast(*a, corners);
+  dv.count = 0;
+  for (const MeshQuad* q = mesh->firstQuad; q != nullptr; q = q->next) {
+    for (int c = 3; c >= 0; --c) *ofCorner++ = indexOf(q->corners[c], mesh->palettes, dv, mask);
+  }
+}
+
+// The projection runs over all vertices of a draw at once. The loops below
+// are written without branches so that the compiler keeps them in vector
+// registers, with an AVX2 version chosen at load time where the processor
+// has it. Vector and scalar instructions round alike, contraction stays
+// off, and floating-point traps are off in the game (hence no-trapping-math,
+// which only lets both sides of a choice be computed), so every version
+// gives the same floats.
+#define PROJECTION_LOOP __attribute__((target_clones("avx2", "default"), optimize("no-trapping-math")))
+
+// Scaling, the turn about the vertical axis, X, E, Z and the sum of squares.
+PROJECTION_LOOP
+static void placeVertices(const DrawConstants& k, int n, const float* __restrict vx, const float* __restrict vy,
+                          const float* __restrict vz, float* __restrict outX, float* __restrict outE,
+                          float* __restrict outZ, float* __restrict outSum) {
+  for (int i = 0; i < n; ++i) {
+    float x = float(vx[i] * k.scale);
+    float z = float(vz[i] * k.scale);
+    if (k.rotate) {
+      const float turnedX = float(double(x) * k.cosA - double(k.sinA) * z);
+      z = float(double(k.sinA) * x + double(k.cosA) * z);
+      x = turnedX;
+    }
+    const double raised = vy[i] + k.posY;
+    const float X = float(x + k.focusX + k.posX);
+    const float E = float(k.scale * raised + k.liftY + 40);
+    const float Z = float((z + k.focusZ + k.posZ) * E / 40 + k.shiftZ);
+    outX[i] = X;
+    outE[i] = E;
+    outZ[i] = Z;
+    outSum[i] = float(double(Z) * Z + double(X) * X + double(E) * E);
+  }
+}
+
+// The distance d, the projected position (all 1.0 when d is exactly 0), the
+// height above the ground h, the light L and the fade G. A flash frame
+// computes no fade; the alpha formula then takes G = 1.
+PROJECTION_LOOP
+static void lightVertices(const DrawConstants& k, int n, const float* __restrict vy, const float* __restrict inX,
+                          const float* __restrict inE, const float* __restrict inZ, const float* __restrict root,
+                          float* __restrict outX, float* __restrict outY, float* __restrict outZ,
+                          float* __restrict light, float* __restrict fade) {
+  for (int i = 0; i < n; ++i) {
+    const double raised = vy[i] + k.posY;
+    const float d = float(root[i] - k.scaleTimes15 * raised);
+    const double H = inE[i] - 40.0;
+    const bool atZero = d == 0;
+    const double divisor = atZero ? 1.0 : double(d);
+    const float projectedX = float(inX[i] / divisor * 25 + k.screenX);
+    const float projectedY = float(H / divisor * 25 + k.screenY);
+    const float projectedZ = float(inZ[i] / divisor * 25 + k.screenZ);
+    const float px = atZero ? 1.0f : projectedX;
+    const float py = atZero ? 1.0f : projectedY;
+    const float pz = atZero ? 1.0f : projectedZ;
+    const float h = float((H - k.ground) / 3);
+    if (k.flash) {
+      // A corner exactly in line with the flash gets the full flash: the
+      // light grows without bound toward that line.
+      const double across = (px - k.flashX) * (pz - k.flashZ);
+      const float flashLight = float(40 * std::max(double(py), 0.1) / (across == 0 ? 1.0 : across));
+      light[i] = across == 0 ? FLT_MAX : flashLight;
+      fade[i] = 1;
+    } else {
+      const float q = float((std::fabs(double(px)) + std::fabs(double(pz))) / 20);
+      const double depth = double(pz) - h - 5;
+      const float s = float(3 * (double(px) * px) + 3 * (depth * depth));
+      const float faded = float(50 / double(s));
+      fade[i] = (s > 1) & (h > 0.2) ? faded : 1.0f;
+      const double lowest = 1.2 - q;
+      const double m = py < lowest ? lowest : double(py);
+      const double spread = 0.1 * ((px + 2.0) * (px + 2.0)) + 0.1 * ((pz + 5.0) * (pz + 5.0));
+      const double t = spread < 7 ? 7.0 : spread;
+      light[i] = float(5 * m / t + 0.2);
+    }
+    outX[i] = float(px / 10.0);
+    outY[i] = float(py / 10.0 - 2);
+    outZ[i] = float(pz / 10.0);
+  }
+}
+
+static void projectVertices(const DrawConstants& k, DrawVertices& dv) {
+  const int n = dv.count;
+  placeVertices(k, n, dv.x.data(), dv.y.data(), dv.z.data(), dv.X.data(), dv.E.data(), dv.Z.data(), dv.sum.data());
+  for (int i = 0; i < n; ++i) dv.root[i] = float(std::sqrt(double(dv.sum[i])));
+  lightVertices(k, n, dv.y.data(), dv.X.data(), dv.E.data(), dv.Z.data(), dv.root.data(), dv.outX.data(),
+                dv.outY.data(), dv.outZ.data(), dv.light.data(), dv.fade.data());
 }
 
 // The alpha sent by a draw that divides it by alphaDistance squared. At a
@@ -193,31 +255,6 @@ static float dividedAlpha(const DrawConstants& k, float alpha) {
   if (k.alphaDivisor != 0) return float(alpha / k.alphaDivisor);
   if (alpha == 0) return 0;
   return alpha > 0 ? FLT_MAX : -FLT_MAX;
-}
-
-// The colour of a corner in `band` of palette p, for a quad whose slope
-// factor in each band is `factor`.
-static Colour bandColour(const DrawConstants& k, const Palette& p, int band, const double* factor,
-                         const VertexLight& lit) {
-  const PaletteColour& base = p.base[band];
-  const PaletteColour& shade = p.shade[band];
-  const double f = factor[band];
-  Colour c;
-  c.r = float((base.r - shade.r * f) * lit.light);
-  c.g = float((base.g - shade.g * f) * lit.light);
-  c.b = float((base.b - shade.b * f) * lit.light);
-  c.a = 1;
-  if (k.useAlpha) {
-    const float alpha = float((double(base.a) - shade.a) / lit.fade - lit.fade);
-    c.a = k.divideAlpha ? dividedAlpha(k, alpha) : alpha;
-  }
-  if (!std::isfinite(double(c.r) + c.g + c.b + c.a)) {
-    c.r = finiteFloat(c.r);
-    c.g = finiteFloat(c.g);
-    c.b = finiteFloat(c.b);
-    c.a = finiteFloat(c.a);
-  }
-  return c;
 }
 
 // The band of palette p that a quad's slopeA reaches, highest first with
@@ -234,27 +271,56 @@ static int bandOf(const Palette& p, float slopeA) {
 // repeats the colour of the previous corner of the draw; the very first
 // corners of a draw have none before them and take the colour of their
 // lowest band, the shade the land next to them has at small slopes.
-int computeCorners(const MeshDraw& draw, DrawnCorner* corners) {
-  const DrawConstants k = constantsOf(draw);
-  beginStamp();
-  const Palette* palettes = draw.mesh->palettes;
+template <bool useAlpha, bool divideAlpha>
+static int emitCorners(const DrawConstants& k, const Mesh* mesh, const DrawVertices& dv, DrawnCorner* out) {
+  const int32_t* vertexOf = dv.ofCorner.data();
   Colour current = {0, 0, 0, 1};
   bool coloured = false;
-  DrawnCorner* out = corners;
-  for (const MeshQuad* q = draw.mesh->firstQuad; q != nullptr; q = q->next) {
-    const double factor[4] = {q->slopeB * 4.0, q->slopeB * 4.0, double(q->slopeB) * q->slopeA, q->slopeB};
-    for (int c = 3; c >= 0; --c) {
-      const VertexLight& lit = litVertex(k, q->corners[c]);
-      const Palette& p = palettes[lit.palette];
-      const int band = bandOf(p, q->slopeA);
+  float check = 0;  // becomes NaN once any value sent is not finite
+  DrawnCorner* o = out;
+  for (const MeshQuad* q = mesh->firstQuad; q != nullptr; q = q->next) {
+    const float slopeA = q->slopeA;
+    const double factor[4] = {q->slopeB * 4.0, q->slopeB * 4.0, double(q->slopeB) * slopeA, q->slopeB};
+    for (int c = 0; c < 4; ++c, ++o) {
+      const int32_t i = *vertexOf++;
+      const Palette& p = *dv.palette[i];
+      int band = bandOf(p, slopeA);
       if (band >= 0 || !coloured) {
-        current = bandColour(k, p, band >= 0 ? band : 0, factor, lit);
+        if (band < 0) band = 0;
+        const PaletteColour& base = p.base[band];
+        const PaletteColour& shade = p.shade[band];
+        const double f = factor[band];
+        const double light = dv.light[i];
+        current.r = float((base.r - shade.r * f) * light);
+        current.g = float((base.g - shade.g * f) * light);
+        current.b = float((base.b - shade.b * f) * light);
+        if (useAlpha) {
+          const double fade = dv.fade[i];
+          const float alpha = float((double(base.a) - shade.a) / fade - fade);
+          current.a = divideAlpha ? dividedAlpha(k, alpha) : alpha;
+        }
         coloured = true;
       }
-      *out++ = DrawnCorner{current.r, current.g, current.b, current.a, lit.x, lit.y, lit.z};
+      *o = DrawnCorner{current.r, current.g, current.b, current.a, dv.outX[i], dv.outY[i], dv.outZ[i]};
+      check += 0 * (current.r + current.g + current.b + current.a + o->x + o->y + o->z);
     }
   }
-  return int(out - corners);
+  const int count = int(o - out);
+  if (check != 0) {
+    for (DrawnCorner* c = out; c != o; ++c) {
+      for (float* v : {&c->r, &c->g, &c->b, &c->a, &c->x, &c->y, &c->z}) *v = finiteFloat(*v);
+    }
+  }
+  return count;
+}
+
+int computeCorners(const MeshDraw& draw, DrawnCorner* corners) {
+  const DrawConstants k = constantsOf(draw);
+  gatherVertices(draw.mesh, drawVertices);
+  projectVertices(k, drawVertices);
+  if (!draw.useAlpha) return emitCorners<false, false>(k, draw.mesh, drawVertices, corners);
+  if (!draw.divideAlpha) return emitCorners<true, false>(k, draw.mesh, drawVertices, corners);
+  return emitCorners<true, true>(k, draw.mesh, drawVertices, corners);
 }
 
 // Client-side vertex arrays: one draw call per mesh instead of a call per

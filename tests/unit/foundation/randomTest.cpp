@@ -10,6 +10,24 @@ static std::vector<uint32_t> draw(int n) {
   return out;
 }
 
+// The state word that tempering turns into `word`: each tempering step is
+// undone in reverse order, the masked left shifts by repeating them.
+static uint32_t untemper(uint32_t word) {
+  uint32_t y = word ^ (word >> 18);
+  y ^= (y << 15) & 0xEFC60000u;
+  uint32_t x = y;
+  for (int k = 0; k < 5; ++k) x = y ^ ((x << 7) & 0x9D2C5680u);
+  y = x;
+  for (int k = 0; k < 3; ++k) x = y ^ (x >> 11);
+  return x;
+}
+
+// Makes the next draws of the shared stream return `words`, in order.
+static void loadNextWords(const std::vector<uint32_t>& words) {
+  MTRand_int32::position = 0;
+  for (size_t k = 0; k < words.size(); ++k) MTRand_int32::state[k] = untemper(words[k]);
+}
+
 TEST(MersenneTwister, SeedValueMatchesPublishedReference) {
   MTRand_int32::seedValue(5489u);
   std::vector<uint32_t> first = draw(5);
@@ -26,14 +44,38 @@ TEST(MersenneTwister, SeedArrayMatchesPublishedReference) {
   EXPECT_EQ(draw(5), (std::vector<uint32_t>{1067595299u, 955945823u, 477289528u, 4107218783u, 4228976476u}));
 }
 
+// The stream as the start-up objects left it, taken before any test runs:
+// global environments are set up after static initialisation and before
+// the first test, so no test's seeding or drawing has touched it yet.
+struct StartupStream : ::testing::Environment {
+  static bool seeded;
+  static int position;
+  static std::vector<uint32_t> state;
+  void SetUp() override {
+    seeded = MTRand_int32::seeded;
+    position = MTRand_int32::position;
+    state.assign(MTRand_int32::state, MTRand_int32::state + MTRand_int32::stateSize);
+  }
+};
+bool StartupStream::seeded = false;
+int StartupStream::position = 0;
+std::vector<uint32_t> StartupStream::state;
+static ::testing::Environment* const startupStream = ::testing::AddGlobalTestEnvironment(new StartupStream);
+
+static std::vector<uint32_t> currentState() {
+  return std::vector<uint32_t>(MTRand_int32::state, MTRand_int32::state + MTRand_int32::stateSize);
+}
+
 TEST(MersenneTwister, StartupObjectsSeedWithFiveFive) {
-  // Both start-up objects exist and the stream was seeded by the keyed one.
-  EXPECT_TRUE(MTRand_int32::seeded);
+  // The keyed object seeded {5, 5}; the default one then found the stream
+  // seeded and left it, so it is not the 5489 stream and nothing was drawn.
+  EXPECT_TRUE(StartupStream::seeded);
+  EXPECT_EQ(StartupStream::position, 624);
   const uint32_t key[2] = {5, 5};
   MTRand_int32::seedArray(key, 2);
-  std::vector<uint32_t> expected = draw(3);
-  MTRand_int32 again(key, 2);
-  EXPECT_EQ(draw(3), expected);
+  EXPECT_EQ(StartupStream::state, currentState());
+  MTRand_int32::seedValue(5489u);
+  EXPECT_NE(StartupStream::state, currentState());
 }
 
 TEST(MersenneTwister, KeyedSeedingForgetsEverythingBefore) {
@@ -89,8 +131,12 @@ TEST(MersenneTwister, RandUnitIsTheWordTimesTwoToMinus32) {
   MTRand_int32::seedValue(5489u);
   double u = MTRand::randUnit();
   EXPECT_EQ(u, 3499211612.0 * 2.3283064365386963e-10);
-  // The largest word maps below 1.
-  EXPECT_LT(4294967295.0 * 2.3283064365386963e-10, 1.0);
+  // The two extreme words: 0 maps to 0.0 and the largest word stays below 1.
+  loadNextWords({0u, 0xFFFFFFFFu});
+  EXPECT_EQ(MTRand::randUnit(), 0.0);
+  double top = MTRand::randUnit();
+  EXPECT_EQ(top, 1.0 - 1.0 / 4294967296.0);
+  EXPECT_LT(top, 1.0);
   MTRand_int32::seedValue(99);
   for (int i = 0; i < 20000; ++i) {
     double v = MTRand::randUnit();

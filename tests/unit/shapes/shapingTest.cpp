@@ -33,9 +33,9 @@ TEST(Spherize, FaceCentreAndCornerLandOnTheSphere) {
   EXPECT_EQ(centre->x, 0.0f);
   EXPECT_EQ(centre->y, 0.0f);
   EXPECT_EQ(centre->z, 5.5f);
+  // 5.5 / sqrt(3) on each axis, through the length as it is kept: a float.
   const float root3 = float(std::sqrt(3.0));
   const float expected = float(1.0 / root3 * 5.5);
-  EXPECT_NEAR(expected, 5.5 / std::sqrt(3.0), 1e-6);
   EXPECT_EQ(corner->x, expected);
   EXPECT_EQ(corner->y, expected);
   EXPECT_EQ(corner->z, expected);

@@ -34,6 +34,8 @@ TEST_F(Goals, AGoalIsReachedWithinTenRenderUnits) {
       {"the player moves away", 10, 0, 0, 0, 0, 250, false},
       {"equal centroids cancel", 0, 0, 3, 3, 0, 0, true},
       {"the centroids apart", 0, 0, 3, -9, 0, 0, false},
+      // 10 - 1e-6 / 25 rounds to the float 10: exactly ten, not reached.
+      {"the difference is a float", 10, 0, 0, 0, 1e-6f, 0, false},
   };
   for (const GoalCase& c : cases) {
     world::reset();
@@ -125,6 +127,18 @@ TEST_F(Goals, ATouchIsUndoneByTheFirstBackOffThatHelps) {
     EXPECT_EQ(playerZ, c.playerZAfter) << c.name;
     EXPECT_EQ(level == 1, c.laterGoalReached) << c.name;
   }
+}
+
+TEST_F(Goals, TheTouchDistanceIsTakenFromFloatDifferences) {
+  // With the camera at -1e-6 the entity at x = 4 lies 4 - 4e-8 render units
+  // from the player; that difference rounds to the float 4, so there is no
+  // touch and the goal in the later slot is still reached.
+  world::placeEntity(0, 0, 4, 0);
+  world::placeEntity(1, 1, 0, 0);
+  cameraX = -1e-6f;
+  checkGoalsAndCollisions();
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(playerX, 0);
 }
 
 TEST_F(Goals, CollisionsUseTheCameraAndBothCentroids) {

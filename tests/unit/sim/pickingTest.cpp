@@ -45,6 +45,51 @@ TEST_F(Picking, ThePointerMapsToACellAwayFromTheEdge) {
   }
 }
 
+TEST_F(Picking, ThePointerScaleIsRoundedToAFloat) {
+  // At (52, 382) the offsets are (-460, -2): e = 462 / 8050 + 0.01 = 31 / 460
+  // exactly, which would put the column at exactly 50 - 31 = 19. As a float
+  // e lies just above 31 / 460, so the column falls short of 19 and truncates
+  // to 18. Likewise at (510, 64): e = 322 / 8050 + 0.01 = 0.05, the float
+  // 0.05 is just above it, and the row 50 - 320 e truncates to 33, not 34.
+  const CellCase cases[] = {
+      {52, 382, 18, 49},
+      {510, 64, 49, 33},
+  };
+  for (const CellCase& c : cases) {
+    mouseX = c.mouseX;
+    mouseY = c.mouseY;
+    pickCursorCell();
+    EXPECT_EQ(cursorCol, c.column) << "pointer (" << c.mouseX << ", " << c.mouseY << ")";
+    EXPECT_EQ(cursorRow, c.row) << "pointer (" << c.mouseX << ", " << c.mouseY << ")";
+  }
+}
+
+TEST_F(Picking, ThePointerPositionIsRoundedToAFloat) {
+  // At (510, 64) the float e is 0.05 plus 7.45e-10, so 2 e dy is -32 minus
+  // 4.8e-7; rounded to a float that is -32 exactly, and an entity at z = -42
+  // is exactly 10 away: not picked. At (52, 382) likewise 2 e dx rounds to
+  // -62, 10 away from an entity at x = -72.
+  struct RoundingCase {
+    int mouseX, mouseY;
+    float entityX, entityZ;
+    bool picked;
+  };
+  const RoundingCase cases[] = {
+      {510, 64, 0, -42, false},
+      {510, 64, 0, -41.99f, true},
+      {52, 382, -72, 0, false},
+      {52, 382, -71.99f, 0, true},
+  };
+  for (const RoundingCase& c : cases) {
+    world::clearEntities();
+    Entity* entity = world::placeEntity(0, 0, c.entityX, c.entityZ);
+    mouseX = c.mouseX;
+    mouseY = c.mouseY;
+    EXPECT_EQ(pickEntity(), c.picked ? entity : nullptr)
+        << "pointer (" << c.mouseX << ", " << c.mouseY << "), entity (" << c.entityX << ", " << c.entityZ << ")";
+  }
+}
+
 struct EntityCase {
   const char* name;
   int mouseX;

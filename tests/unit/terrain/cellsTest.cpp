@@ -25,7 +25,7 @@ struct ExpectedLayer {
   int valueDraws;  // cells whose g took a draw of its own (cases 3 and 4)
 };
 
-// The rules of a layer written out step by step, straight from the design:
+// The rules of a layer written out a second time, step by step, for comparison:
 // one seeding per block from its world corner, the gate draw, then the cells
 // column by column with rows inner.
 void expectLayer(int ox, int oz, int lvl, uint32_t layerWord, float heightScale, bool shaped, bool useEdits,
@@ -287,7 +287,8 @@ TEST_F(LayerTest, WallComingInBoundsShiftsTheCellsAfterIt) {
 
 TEST_F(LayerTest, EditedCellDrawsNothingSoTheNextCellChanges) {
   // Find, in the start window, a cell whose successor in its column (same
-  // block) is not flat land, so that a change in its draws shows.
+  // block) is not flat land, so that a change in its draws shows: flat land
+  // is where 10 sin(cos(row / 100) x column x 3.14 / 180) is at most 0.05.
   static TerrainCell before[gridSize][gridSize];
   at({0, 0, 0});
   generateLayer(terrainCells, 0, 0.5f, true, true);
@@ -295,7 +296,11 @@ TEST_F(LayerTest, EditedCellDrawsNothingSoTheNextCellChanges) {
   int er = -1, ec = -1;
   for (int c = 0; c < gridSize && er < 0; ++c) {
     for (int r = 0; r < gridSize && er < 0; ++r) {
-      if (r % 10 != 9 && terrainCells[r + 1][c].height != 0 && terrainCells[r][c].height != 0) er = r, ec = c;
+      double s = std::sin(std::cos(double(r + 1) / 100) * c * 3.14 / 180);
+      if (r % 10 != 9 && 10 * s > 0.05) {
+        er = r;
+        ec = c;
+      }
     }
   }
   ASSERT_GE(er, 0);

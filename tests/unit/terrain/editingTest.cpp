@@ -118,29 +118,40 @@ TEST_F(EditingTest, SmoothingPullsHalfwayToTheCentre) {
 
 TEST_F(EditingTest, OnlyTheQuadStartingAtAVertexGetsNewSlopes) {
   flatten(30, 60, 3, 0.0f);
-  // Slopes as they were with the land level, before any edit.
+  // Slopes as they are with the land level, before any edit.
   for (int r = 56; r <= 64; ++r) {
     for (int c = 26; c <= 34; ++c) computeQuadSlopes(terrainGrid[r][c]->cornerOf[0]);
   }
-  MeshQuad* stale = terrainGrid[58][28]->cornerOf[0];  // corners (58,28), (58,29), (59,29), (59,28)
-  float staleA = stale->slopeA, staleB = stale->slopeB;
+  const float levelA = terrainGrid[60][30]->cornerOf[0]->slopeA;
+  const float levelB = terrainGrid[60][30]->cornerOf[0]->slopeB;
+  // A square of radius 0 moves the centre alone: the quad it starts gets
+  // values for its new shape; the three quads it ends, or sits in the
+  // middle of, keep those of the level land.
   pointAt(30, 60);
-  raiseTerrain(2.0f, 1);
-  for (int r = 59; r <= 61; ++r) {
-    for (int c = 29; c <= 31; ++c) {
-      MeshQuad* q = terrainGrid[r][c]->cornerOf[0];
-      MeshQuad copy = *q;
-      computeQuadSlopes(&copy);
-      EXPECT_EQ(bitsOf(q->slopeA), bitsOf(copy.slopeA));
-      EXPECT_EQ(bitsOf(q->slopeB), bitsOf(copy.slopeB));
-    }
-  }
-  // Its corner 2, (59, 29), moved, but its corner 0 did not: its values stay.
-  EXPECT_EQ(bitsOf(stale->slopeA), bitsOf(staleA));
-  EXPECT_EQ(bitsOf(stale->slopeB), bitsOf(staleB));
-  MeshQuad fresh = *stale;
+  raiseTerrain(2.0f, 0);
+  EXPECT_EQ(terrainGrid[60][30]->y, 2.0f);
+  MeshQuad* starts = terrainGrid[60][30]->cornerOf[0];
+  MeshQuad fresh = *starts;
   computeQuadSlopes(&fresh);
-  EXPECT_NE(bitsOf(fresh.slopeB), bitsOf(staleB));
+  EXPECT_EQ(bitsOf(starts->slopeA), bitsOf(fresh.slopeA));
+  EXPECT_EQ(bitsOf(starts->slopeB), bitsOf(fresh.slopeB));
+  EXPECT_NE(bitsOf(starts->slopeB), bitsOf(levelB));
+  for (int k = 1; k < 4; ++k) {
+    MeshQuad* q = terrainGrid[60][30]->cornerOf[k];
+    EXPECT_EQ(bitsOf(q->slopeA), bitsOf(levelA)) << k;
+    EXPECT_EQ(bitsOf(q->slopeB), bitsOf(levelB)) << k;
+  }
+  // With radius 1 the last cell visited, (61, 31), starts a quad whose
+  // other corners do not move: it ends with values for the final shape.
+  raiseTerrain(2.0f, 1);
+  MeshQuad* last = terrainGrid[61][31]->cornerOf[0];
+  fresh = *last;
+  computeQuadSlopes(&fresh);
+  EXPECT_EQ(bitsOf(last->slopeA), bitsOf(fresh.slopeA));
+  EXPECT_EQ(bitsOf(last->slopeB), bitsOf(fresh.slopeB));
+  // The quad before the square, whose corner 2 is (59, 29), keeps the level values.
+  MeshQuad* before = terrainGrid[58][28]->cornerOf[0];
+  EXPECT_EQ(bitsOf(before->slopeB), bitsOf(levelB));
 }
 
 TEST_F(EditingTest, AnEditedVertexKeepsItsColourUntilTheRebuild) {
@@ -181,6 +192,34 @@ TEST_F(EditingTest, StartAreaCornerIsTouchedByTheFirstPassOnly) {
   smoothStartArea();
   EXPECT_EQ(bitsOf(terrainGrid[27][37]->y), bitsOf(float((double(centre) + corner) * 0.5)));
   EXPECT_EQ(countTrieLeaves(editStore.root), 1196);
+}
+
+TEST_F(EditingTest, StartAreaPassesRunColumnsOuterOnTheCurrentHeights) {
+  // The start-up smoothing worked out on a copy of the generated heights:
+  // columns 40..59 outer, rows 30..69 inner, each pass pulling its square
+  // (columns outer, rows inner) halfway to its centre as the pass found it.
+  resetEditStore();
+  originX = originZ = 0;
+  regenerateSector();
+  static float h[gridSize][gridSize];
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) h[r][c] = terrainGrid[r][c]->y;
+  }
+  for (int col = 40; col <= 59; ++col) {
+    for (int row = 30; row <= 69; ++row) {
+      const float centre = h[row][col];
+      for (int i = -3; i <= 3; ++i) {
+        for (int j = -3; j <= 3; ++j) h[row + j][col + i] = float((double(centre) + h[row + j][col + i]) * 0.5);
+      }
+    }
+  }
+  smoothStartArea();
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) {
+      ASSERT_EQ(bitsOf(terrainGrid[r][c]->y), bitsOf(h[r][c])) << r << "," << c;
+      ASSERT_EQ(bitsOf(terrainCells[r][c].height), bitsOf(h[r][c])) << r << "," << c;
+    }
+  }
 }
 
 TEST_F(EditingTest, EditsComeBackExactlyAfterWalkingAwayAndBack) {

@@ -41,7 +41,8 @@ std::vector<uint32_t> blobPicture(const Mesh* mesh) {
     p.push_back(bitsOf(q->slopeB));
   }
   const uint32_t* words = reinterpret_cast<const uint32_t*>(mesh->palettes);
-  p.insert(p.end(), words, words + sizeof(mesh->palettes) / sizeof(uint32_t));
+  const size_t wordCount = sizeof(Palette) * paletteCount / sizeof(uint32_t);
+  p.insert(p.end(), words, words + wordCount);
   return p;
 }
 
@@ -89,7 +90,7 @@ Mesh* growBlob(int kind, int32_t seedX, int32_t seedZ, SkeletonNode** skeleton) 
   return mesh;
 }
 
-// The placement height as the design describes it, walking every list in
+// The placement height the plain way, walking every list in
 // full: the four lowest mesh vertices, then the four terrain vertices
 // nearest to the point under them.
 float placedHeight(const Mesh* mesh, float x, float z) {
@@ -364,16 +365,20 @@ TEST_F(EntitiesTest, LowSlotsKeepEqualVerticesOldestLast) {
   nameTerrainHeights();
   Mesh* mesh = newMesh();
   appendVertex(mesh, 0, 0, 0, 0);
-  appendVertex(mesh, 8, -1, 0, 0);    // enters below the three copies of the first
-  appendVertex(mesh, 16, -1, 0, 0);   // as low as the one before: both are kept
-  appendVertex(mesh, 400, 0, 400, 0); // as high as the highest kept: not taken
-  appendVertex(mesh, 24, -1, 0, 0);   // pushes out the last copy of the first vertex
-  appendVertex(mesh, 32, -1, 0, 0);   // goes in above the three equal ones
-  appendVertex(mesh, 40, -1, 0, 0);   // not below the highest kept: not taken
-  appendVertex(mesh, 0, -2, 0, 0);    // pushes out the newest of the equal ones (x 32)
+  appendVertex(mesh, 8, -1, 0, 0);      // enters below the three copies of the first
+  appendVertex(mesh, 16, -1, 0, 0);     // as low as the one before: both are kept
+  appendVertex(mesh, 400, 0, 400, 0);   // as high as the highest kept: not taken
+  appendVertex(mesh, 24, -1, 0, 0);     // pushes out a copy of the first vertex
+  appendVertex(mesh, 32, -1, 0, 0);     // pushes out the last copy, goes in above the equal ones
+  appendVertex(mesh, 400, -1, 400, 0);  // as high as the highest kept: not taken
   Entity e = {};
   placeOnTerrain(&e, mesh, 0, 0);
-  // Kept: x 24, 16, 8, 0; mean 12, so the point is cell (50, 56).
+  // Kept: x 32, 24, 16, 8; mean 20, so the point is cell (50, 60).
+  EXPECT_EQ(e.y, float((5060.0 + 4960 + 5059 + 5061) / 4 + 1));
+  // One lower vertex pushes out the newest of the equal ones (x 32).
+  appendVertex(mesh, 0, -2, 0, 0);
+  placeOnTerrain(&e, mesh, 0, 0);
+  // Kept: x 24, 16, 8, 0; mean 12: cell (50, 56).
   EXPECT_EQ(e.y, float((5056.0 + 4956 + 5055 + 5057) / 4 + 1));
   freeMesh(mesh);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -202,7 +203,8 @@ TEST_F(TerrainMeshTest, TerrainPalettesAreTheSameEverywhere) {
 }
 
 TEST_F(TerrainMeshTest, EveryQuadHasFreshSlopes) {
-  originX = 50, originZ = 50;
+  // West of world column 0 the land lies flat.
+  originX = -50, originZ = 0;
   regenerateSector();
   int flat = 0;
   for (MeshQuad* q = terrainMesh->firstQuad; q != nullptr; q = q->next) {
@@ -218,6 +220,32 @@ TEST_F(TerrainMeshTest, EveryQuadHasFreshSlopes) {
     }
   }
   EXPECT_GT(flat, 0);
+}
+
+TEST_F(TerrainMeshTest, EntitiesStandOnTheHighestPlacementCells) {
+  for (int i = 0; i < 4; ++i) {
+    originX = 20 * i - 30, originZ = 70 - 40 * i;
+    regenerateSector();
+    // maxHeight is what the placement layer, generated second, left.
+    float highest = 0;
+    for (int r = 0; r < gridSize; ++r) {
+      for (int c = 0; c < gridSize; ++c) highest = std::max(highest, placementCells[r][c].height);
+    }
+    ASSERT_GT(highest, 0.9f);
+    EXPECT_EQ(bitsOf(maxHeight), bitsOf(highest));
+    int slot = 0;
+    for (int r = 0; r < gridSize; ++r) {
+      for (int c = 0; c < gridSize; ++c) {
+        if (!(double(highest) * 0.998 < placementCells[r][c].height)) continue;
+        ASSERT_NE(entities[slot], nullptr) << slot;
+        EXPECT_EQ(entities[slot]->x, placementCells[r][c].x);
+        EXPECT_EQ(entities[slot]->z, placementCells[r][c].z);
+        ++slot;
+      }
+    }
+    EXPECT_GT(slot, 0);
+    EXPECT_EQ(entities[slot], nullptr);
+  }
 }
 
 TEST_F(TerrainMeshTest, RegenerationRetakesTheCursorAndDropsTheSelection) {
