@@ -34,12 +34,16 @@ expect_failure "no font" "SCRIPTBL.TTF" sh -c "cd '$work/nofont' && exec '$QUARR
 expect_failure "not a font" "SCRIPTBL.TTF" sh -c "cd '$work/badfont' && exec '$QUARROW_BIN'"
 
 # A working folder the game may enter but not read: the owner locks it once
-# inside. As root nothing is unreadable, so that case runs as nobody.
+# inside. As root nothing is unreadable, so that case runs as nobody, with
+# a copy of the game in the test's own folder: the build may sit where
+# nobody cannot reach (a private temporary folder, a home directory).
 if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$work"
+  cp "$QUARROW_BIN" "$work/quarrow"
+  chmod 755 "$work/quarrow"
   chown 65534:65534 "$work/locked"
   expect_failure "unreadable folder" "SCRIPTBL.TTF" \
-    setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "cd '$work/locked' && chmod 000 . && exec '$QUARROW_BIN'"
+    setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "cd '$work/locked' && chmod 000 . && exec '$work/quarrow'"
 else
   expect_failure "unreadable folder" "SCRIPTBL.TTF" sh -c "cd '$work/locked' && chmod 000 . && exec '$QUARROW_BIN'"
 fi
