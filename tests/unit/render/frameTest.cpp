@@ -27,13 +27,15 @@ struct Captured {
   int32_t seed0;       // paletteSeed[0] of the drawn mesh
   float cursorY;       // cursorVertex->y, or 0 without one
   int32_t cursorPalette;
+  Palette palettes[paletteCount];  // the drawn mesh's palettes at that moment
 };
 
 std::vector<Captured> captured;
 
 void capture(const MeshDraw& d) {
   captured.push_back({d, d.mesh->paletteSeed[0], cursorVertex ? cursorVertex->y : 0.0f,
-                      cursorVertex ? cursorVertex->paletteIndex : 0});
+                      cursorVertex ? cursorVertex->paletteIndex : 0, {}});
+  std::memcpy(captured.back().palettes, d.mesh->palettes, sizeof d.mesh->palettes);
   glRecorder::mark("draw");
 }
 
@@ -164,6 +166,9 @@ TEST_F(Frame, CallsAndDrawsComeInOrder) {
                         "glPopMatrix", "glFinish", "SDL_GL_SwapBuffers"})
     want.push_back(n);
   EXPECT_EQ(names, want);
+  // The backdrop and the text are both turned half over about x.
+  EXPECT_EQ(nthCall("glRotatef", 1).args, (std::vector<double>{180, 1, 0, 0}));
+  EXPECT_EQ(nthCall("glRotatef", 2).args, (std::vector<double>{180, 1, 0, 0}));
   ASSERT_EQ(captured.size(), 7u);
   EXPECT_EQ(captured[0].draw.mesh, playerMesh);
   EXPECT_EQ(captured[1].draw.mesh, terrainMesh);
@@ -242,9 +247,19 @@ TEST_F(Frame, LevelTextSitsInTheViewWithTheMiniMapsColour) {
 }
 
 TEST_F(Frame, JitterTakesFourDrawsAndShakesTheCamera) {
+  // A stream state whose draws tell the tilt, x, y and z apart: j0 not 0
+  // and j1, j2, j3 all different, so a draw sent to the wrong axis shows.
+  uint32_t seed = 1;
+  for (; seed < 1000; ++seed) {
+    MTRand_int32::seedValue(seed);
+    const std::vector<uint32_t> v = peekStream(4);
+    if (v[0] % 3 != 0 && v[1] % 3 != v[2] % 3 && v[2] % 3 != v[3] % 3 && v[1] % 3 != v[3] % 3) break;
+  }
+  ASSERT_LT(seed, 1000u);
   for (float s : {0.0f, 50.0f, -20.0f}) {
     glRecorder::reset();
     shake = s;
+    MTRand_int32::seedValue(seed);
     const std::vector<uint32_t> next = peekStream(5);
     renderFrame();
     const double j0 = next[0] % 3, j1 = next[1] % 3, j2 = next[2] % 3, j3 = next[3] % 3;
@@ -309,6 +324,10 @@ TEST_F(Frame, SelectedEntityBlinksAndIsLeftAsItWas) {
   std::memcpy(before->palettes, m->palettes, sizeof m->palettes);
   const int32_t key[3] = {m->paletteSeed[0], m->paletteSeed[1], m->paletteSeed[2]};
   const uint32_t afterOwnKey = valueAfterPalettes(key);
+  Mesh* up = newMesh();
+  Mesh* down = newMesh();
+  generatePalettes(up, key[0] + 1, key[1], key[2], true);
+  generatePalettes(down, key[0] - 1, key[1], key[2], true);
   for (int f = 0; f < 2; ++f) {
     captured.clear();
     renderFrame();
@@ -316,6 +335,9 @@ TEST_F(Frame, SelectedEntityBlinksAndIsLeftAsItWas) {
     // Drawn one key higher in frames with framePhase 1, one lower in the others.
     EXPECT_EQ(captured[5].draw.mesh, m);
     EXPECT_EQ(captured[5].seed0, key[0] + (f == 0 ? 1 : -1)) << f;
+    // ... with the palettes of that key, random alpha included.
+    const Mesh* blink = f == 0 ? up : down;
+    EXPECT_EQ(std::memcmp(captured[5].palettes, blink->palettes, sizeof blink->palettes), 0) << f;
     EXPECT_EQ(captured[4].seed0, 2000);  // the others keep their colours
     for (const Captured& c : captured) EXPECT_NE(c.draw.mesh, cursorMesh);
     EXPECT_EQ(m->paletteSeed[0], key[0]);
@@ -326,6 +348,8 @@ TEST_F(Frame, SelectedEntityBlinksAndIsLeftAsItWas) {
     EXPECT_EQ(MTRand_int32::rand32(), afterOwnKey) << f;
   }
   freeMesh(before);
+  freeMesh(up);
+  freeMesh(down);
 }
 
 TEST_F(Frame, KeyWordsWrapInsteadOfOverflowing) {
@@ -351,7 +375,9 @@ TEST_F(Frame, CursorCornerIsRaisedForOneFrameAndRestoredExactly) {
   for (int f = 0; f < 2; ++f) {
     captured.clear();
     const float prevX = cursorDrawX, prevY = cursorDrawY, prevZ = cursorDrawZ;
+    const std::vector<uint32_t> next = peekStream(5);
     renderFrame();
+    EXPECT_EQ(MTRand_int32::rand32(), next[4]) << "the cursor highlight draws nothing from the stream";
     ASSERT_EQ(captured.size(), 8u);
     // The cursor marker comes before the player, at the eased position.
     EXPECT_EQ(captured[0].draw.mesh, cursorMesh);
