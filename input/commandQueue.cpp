@@ -56,6 +56,9 @@ void pushFloats(CommandQueue* queue, int32_t type, int count, ...) {
   va_end(values);
 }
 
+// Reads at most `count` letters of `format`, and stops at its terminating
+// NUL: a count longer than the format must not read beyond the string, so
+// whatever lies after the NUL adds no argument and takes no value.
 void pushFormatted(CommandQueue* queue, int32_t type, const char* format, int count, ...) {
   Command* command = appendCommand(queue, type);
   va_list values;

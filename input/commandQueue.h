@@ -57,6 +57,7 @@ void pushInts(CommandQueue* queue, int32_t type, int count, ...);
 void pushFloats(CommandQueue* queue, int32_t type, int count, ...);
 // Appends a command whose arguments follow the first `count` letters of `format`:
 // 'f' takes a double (stored as float), 'i' an int; any other letter takes nothing.
+// The read stops early at the format's NUL.
 void pushFormatted(CommandQueue* queue, int32_t type, const char* format, int count, ...);
 // Frees every command and argument; the queue stays usable.
 void clear(CommandQueue* queue);

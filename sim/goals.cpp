@@ -14,7 +14,11 @@ const double goalReach = 10;    // render units between goal and player that rea
 const double touchDistance = 4; // render units under which the player touches an entity
 
 // Distance in the x-z plane between a goal and the player. The camera and
-// player positions are world units, hence the division by 25.
+// player positions are world units, hence the division by 25. The camera
+// enters with the sign opposite to the one the goal is drawn with, and a goal
+// standing near the window centre is reached in the first walking pass,
+// before the player has gone anywhere. Which goals count as reached, and
+// when, depends on exactly these terms, so they stay as they are.
 static double goalDistance(const Entity* goal, const Mesh* mesh) {
   const double gx = std::fabs(float((goal->x - cameraX / 25.0 + mesh->centroidX) -
                                      (playerMesh->centroidX - playerX / 25.0)));

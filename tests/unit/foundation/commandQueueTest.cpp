@@ -66,6 +66,12 @@ TEST(CommandQueue, FormattedPushReadsOnlyItsLetters) {
   pushFormatted(q, ActRaiseTerrain, "fi", 1, -2.0);
   ASSERT_EQ(argCount(c->next->next), 1);
   EXPECT_EQ(c->next->next->args->floatValue, -2.0f);
+  // A count past the end of the format stops at its NUL: the 'i' stored
+  // after it is not a letter of the format and takes no value.
+  const char shortFormat[] = {'f', '\0', 'i', '\0'};
+  pushFormatted(q, ActRaiseTerrain, shortFormat, 3, 2.0, 7);
+  ASSERT_EQ(argCount(c->next->next->next), 1);
+  EXPECT_EQ(c->next->next->next->args->floatValue, 2.0f);
   clear(q);
   delete q;
 }

@@ -66,6 +66,25 @@ TEST_F(Lightning, AFlashFrameDrawsThreeTimesAndLeavesTheShake) {
   EXPECT_EQ(shake, 6);
 }
 
+TEST_F(Lightning, AFlashNeedsTheUnsignedWordToBeAMultipleOf700) {
+  // 2^32 mod 700 = 396. Read as a signed int, 4294966900 = 700 * 6135667 would
+  // be -396 and give no flash, while 4294966596 (= 2^32 - 700) would be -700
+  // and give one; as unsigned words only the first is a multiple of 700.
+  const struct {
+    uint32_t word;
+    bool flashes;
+  } cases[] = {
+      {0, true}, {700, true}, {699, false}, {701, false}, {4294966900u, true}, {4294966596u, false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    loadStream({c.word, half, half, calm});
+    updateLightning();
+    EXPECT_EQ(flashActive, c.flashes ? 1 : 0) << c.word;
+    EXPECT_EQ(MTRand_int32::position, c.flashes ? 3 : 2) << c.word;
+  }
+}
+
 TEST_F(Lightning, TheImpulseArrivesInTheNextFrame) {
   loadStream({flash, half, threeQuarters, calm, keepSign, calm, flipSign, calm, keepSign});
   updateLightning();

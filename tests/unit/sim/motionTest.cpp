@@ -112,6 +112,20 @@ TEST_F(Motion, TheGroundHeightFollowsTheCellUnderTheCamera) {
   }
 }
 
+// The ground is read under the camera of the previous pass: the camera only
+// moves toward the player after the lookup.
+TEST_F(Motion, TheGroundIsReadBeforeTheCameraMoves) {
+  terrainCells[50][50].height = 8;    // under the camera at 0
+  terrainCells[50][48].height = 100;  // under the camera at 100: 50 - trunc(100 / 50)
+  playerX = prevPlayerX = 200;
+  updateWorld();
+  EXPECT_EQ(cameraX, 100);
+  EXPECT_EQ(groundHeight, 4);  // (8 + 0) / 2
+  updateWorld();
+  EXPECT_EQ(cameraX, 150);
+  EXPECT_EQ(groundHeight, 52);  // (100 + 4) / 2
+}
+
 struct GroundCase {
   float cameraX, cameraZ;
   int originX, originZ;  // beyond the bound for the far cases, so the window holds instead of scrolling
