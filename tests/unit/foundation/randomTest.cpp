@@ -144,3 +144,15 @@ TEST(MersenneTwister, RandUnitIsTheWordTimesTwoToMinus32) {
     ASSERT_LT(v, 1.0);
   }
 }
+
+TEST(MersenneTwister, DefaultConstructionSeedsOnlyAnUnseededStream) {
+  // As at process start, before any object exists: the first default object
+  // seeds with 5489, and a later one leaves the stream where it is.
+  MTRand_int32::seedValue(1);
+  MTRand_int32::seeded = false;
+  { MTRand first; }
+  EXPECT_TRUE(MTRand_int32::seeded);
+  EXPECT_EQ(MTRand_int32::rand32(), 3499211612u);
+  { MTRand_int32 second; }
+  EXPECT_EQ(MTRand_int32::rand32(), 581869302u);
+}

@@ -99,6 +99,39 @@ TEST(SkeletonGenerator, PlayerDefaultShapeWorkedExample) {
   freeTree(top);
 }
 
+// The player's default tree node by node, in pre-order with its depth. The
+// positions were worked out apart from this code, by replaying the walk over
+// a separate MT19937 with every float rounding done by hand: the top at the
+// half position of iteration 9, the first root below it with six children,
+// two of which have children of their own.
+TEST(SkeletonGenerator, PlayerDefaultShapeWholeTree) {
+  const struct { int depth; float x, y, z; } expected[11] = {
+      {0, 0.0f, 0x1.6cb344p+0f, -0x1.121456p+1f},
+      {1, 0.0f, 0.0f, 0.0f},
+      {2, 0.0f, 0x1.484974p+1f, 0x1.0fec52p+2f},
+      {2, 0x1.24bdeap+1f, 0.0f, 0x1.b7fa5ep+1f},
+      {3, 0x1.f2160cp+1f, 0.0f, -0x1.bb9ebap+2f},
+      {3, 0.0f, -0x1.1cd6bep+0f, -0x1.101072p+3f},
+      {2, -0x1.942bep+0f, 0.0f, 0x1.750d08p-2f},
+      {2, -0x1.ba9978p+1f, -0x1.d00466p+0f, 0.0f},
+      {2, 0x1.189cc8p+0f, 0.0f, -0x1.5025ccp+0f},
+      {2, -0x1.db43cap+0f, 0.0f, 0x1.788d98p-2f},
+      {3, -0x1.54dec8p+1f, 0.0f, 0x1.11279ap+1f},
+  };
+  SkeletonNode* top = generateSkeleton(1008, 1008, 5, 8, 1.5f);
+  std::vector<NodeState> nodes = snapshot(top);
+  ASSERT_EQ(nodes.size(), 11u);
+  for (int i = 0; i < 11; ++i) {
+    int depth = 0;
+    for (const SkeletonNode* p = nodes[i].parent; p != nullptr; p = p->parent) ++depth;
+    EXPECT_EQ(depth, expected[i].depth) << "node " << i;
+    EXPECT_EQ(nodes[i].x, expected[i].x) << "node " << i;
+    EXPECT_EQ(nodes[i].y, expected[i].y) << "node " << i;
+    EXPECT_EQ(nodes[i].z, expected[i].z) << "node " << i;
+  }
+  freeTree(top);
+}
+
 TEST(SkeletonGenerator, StartValuesComeFromTheFirstDraw) {
   const struct { int32_t a, b; uint32_t base, range; float scale; } table[] = {
       {1008, 1008, 5, 8, 1.5f}, {0, 0, 15, 8, 2.0f}, {-1, -10000, 6, 5, 1.0f},
