@@ -162,8 +162,12 @@ static bool parseSteps(const std::string& text, std::vector<Step>* steps) {
   while (true) {
     size_t stop = text.find(';', start);
     Step step = {};
-    if (!parseStep(text.substr(start, stop == std::string::npos ? std::string::npos : stop - start), &step))
+    const std::string field = text.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+    if (!parseStep(field, &step)) {
+      std::fprintf(stderr, "quarrow-world: step %zu, \"%s\", is not a valid step\n",
+                   steps->size() + 1, field.c_str());
       return false;
+    }
     steps->push_back(step);
     if (stop == std::string::npos) return true;
     start = stop + 1;

@@ -69,9 +69,9 @@ static void shapeCell(TerrainCell* cell, float blockValue, float heightScale, in
 
 // Height and material of one in-bounds cell. An edited cell takes the stored
 // vertex and draws nothing, so every later cell of its block draws other
-// numbers than it would without the edit. Called only by generateLayer.
-static void generateCell(TerrainCell* cell, const LayerRules& rules, float blockValue, int32_t worldCol,
-                         int32_t worldRow, double rowCos) {
+// numbers than it would without the edit. The step of generateLayer.
+static void generateCellStep(TerrainCell* cell, const LayerRules& rules, float blockValue, int32_t worldCol,
+                             int32_t worldRow, double rowCos) {
   if (rules.useEdits) {
     const EditLeaf* leaf = editStore.find(worldCol, worldRow);
     if (leaf != nullptr) {
@@ -89,6 +89,14 @@ static void generateCell(TerrainCell* cell, const LayerRules& rules, float block
     return;
   }
   shapeCell(cell, blockValue, rules.heightScale, worldCol, worldRow, rowCos);
+}
+
+// The same step for one cell on its own, drawing from the stream as it
+// stands; generateLayer itself shares cos(worldRow / 100) along a row.
+void generateCell(TerrainCell* cell, float blockValue, int32_t worldCol, int32_t worldRow, float heightScale,
+                  bool shaped, bool useEdits) {
+  const LayerRules rules = {heightScale, shaped, useEdits};
+  generateCellStep(cell, rules, blockValue, worldCol, worldRow, std::cos(double(worldRow) / 100));
 }
 
 // Beyond the level's bound the land drops away. Computed in 64 bits so that
@@ -122,7 +130,7 @@ static void generateBlock(TerrainCell cells[gridSize][gridSize], uint32_t layerW
         cell->height = -40;
         continue;
       }
-      generateCell(cell, rules, blockValue, worldCol, worldRow, rowCos[r - firstRow]);
+      generateCellStep(cell, rules, blockValue, worldCol, worldRow, rowCos[r - firstRow]);
     }
   }
 }

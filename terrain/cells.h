@@ -19,3 +19,8 @@ extern float maxHeight;  // largest in-bounds height of the last plain layer gen
 // Fills one layer block by block from originX, originZ and level.
 void generateLayer(TerrainCell cells[gridSize][gridSize], uint32_t layerWord, float heightScale,
                    bool shaped, bool useEdits);
+// The per-cell step of generateLayer for an in-bounds cell (row worldRow,
+// column worldCol of the world) of a block with blockValue: the edit lookup,
+// then plain or shaped heights, drawing from the stream as it stands.
+void generateCell(TerrainCell* cell, float blockValue, int32_t worldCol, int32_t worldRow, float heightScale,
+                  bool shaped, bool useEdits);

@@ -1,6 +1,7 @@
 #include "terrain/terrainMesh.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/gameState.h"
 #include "render/palette.h"
@@ -12,9 +13,14 @@ MeshVertex* terrainGrid[gridSize][gridSize];
 
 // Colour of a terrain vertex: material and height together, truncated, never
 // negative. Flat and wave land gets 0..4, plateaus 9..25, walls 16 while
-// their material is 0.
+// their material is 0. An edited cell's material is the index stored with
+// it, so a cell edited again after every rebuild nearly doubles its index
+// each time; past the 32-bit range it keeps the largest index (only the
+// index modulo 25 is ever drawn) instead of wrapping to a negative one.
 static inline int32_t terrainPaletteIndex(const TerrainCell& cell) {
-  return int32_t(2 * std::fabs(double(cell.material) + double(cell.height) / 5));
+  const double index = 2 * std::fabs(double(cell.material) + double(cell.height) / 5);
+  if (!(index < 2147483648.0)) return INT32_MAX;
+  return int32_t(index);
 }
 
 // Fills the empty terrainMesh from terrainCells: one vertex per cell in

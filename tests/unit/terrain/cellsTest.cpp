@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "random/mtrand.h"
@@ -348,4 +350,123 @@ TEST_F(LayerTest, EditedWallIsStillAWall) {
   generateLayer(terrainCells, 0, 0.5f, true, true);
   EXPECT_EQ(terrainCells[4][70].height, 7.0f);
   EXPECT_EQ(terrainCells[4][70].material, 2.0f);
+}
+
+namespace {
+
+// The tempering of the stream undone, so that a test can lay down the exact
+// words the next draws return: each step is a xor with a shifted, masked
+// copy of itself, which a fixed-point iteration inverts.
+uint32_t untemperRight(uint32_t y, int shift) {
+  uint32_t x = y;
+  for (int i = 0; i < 32; ++i) x = y ^ (x >> shift);
+  return x;
+}
+uint32_t untemperLeft(uint32_t y, int shift, uint32_t mask) {
+  uint32_t x = y;
+  for (int i = 0; i < 32; ++i) x = y ^ ((x << shift) & mask);
+  return x;
+}
+uint32_t untemper(uint32_t y) {
+  y = untemperRight(y, 18);
+  y = untemperLeft(y, 15, 0xEFC60000u);
+  y = untemperLeft(y, 7, 0x9D2C5680u);
+  return untemperRight(y, 11);
+}
+
+const int forcedDraws = 4;  // more than any cell takes
+const int forcedStart = MTRand_int32::stateSize - forcedDraws;
+
+// The next four draws of the stream return these words.
+void forceDraws(const uint32_t (&words)[forcedDraws]) {
+  for (int i = 0; i < forcedDraws; ++i) MTRand_int32::state[forcedStart + i] = untemper(words[i]);
+  MTRand_int32::position = forcedStart;
+}
+
+int drawsTaken() { return MTRand_int32::position - forcedStart; }
+
+}  // namespace
+
+TEST_F(LayerTest, ForcedWordsComeOutOfTheStream) {
+  forceDraws({0u, 0xFFFFFFFFu, 0x9D2C5680u, 12345u});
+  EXPECT_EQ(MTRand_int32::rand32(), 0u);
+  EXPECT_EQ(MTRand_int32::rand32(), 0xFFFFFFFFu);
+  EXPECT_EQ(MTRand_int32::rand32(), 0x9D2C5680u);
+  EXPECT_EQ(MTRand::randUnit(), 12345.0 / 4294967296.0);
+}
+
+TEST_F(LayerTest, ShapedCellRulesAndTheirDraws) {
+  // Expected values worked out separately, in double precision with a
+  // rounding to single precision at each "as a float" of the rules. World
+  // column 0 is flat land (the banded term is sin 0); column 10 of row 0 is
+  // not (10 s is about 1.74), and there the wave term k is about 7.6576.
+  // The first word's remainder by 90 picks the case; the unit words 2^30 and
+  // 2^31 are 0.25 and 0.5.
+  struct Case {
+    const char* what;
+    uint32_t blockValue;
+    uint32_t words[forcedDraws];
+    int32_t worldCol, worldRow;
+    uint32_t height, material;
+    int draws;
+  };
+  const Case cases[] = {
+      {"g 0 stays 0 on flat land", 0x00000000u, {0x0000038bu, 0x00000000u, 0x00000000u, 0x00000000u}, 0, 0, 0x00000000u, 0x00000000u, 1},
+      {"case 0 takes 0.4 g off", 0x3f000000u, {0x00000384u, 0x00000000u, 0x00000000u, 0x00000000u}, 0, 0, 0x3cf5c290u, 0x00000000u, 1},
+      {"case 1 adds 0.4 g", 0x3f000000u, {0x00000385u, 0x00000000u, 0x00000000u, 0x00000000u}, 0, 0, 0x3d8f5c29u, 0x00000000u, 1},
+      {"case 2 halves g", 0x3f000000u, {0x00000386u, 0x00000000u, 0x00000000u, 0x00000000u}, 0, 0, 0x3ccccccdu, 0x00000000u, 1},
+      {"case 0 leaves g 0 at 0", 0x00000000u, {0x00000384u, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40bd0b0fu, 0x00000000u, 2},
+      {"case 3 adds a draw: plateau", 0x00000000u, {0x00000387u, 0x40000000u, 0x80000000u, 0x00000000u}, 10, 0, 0x4114e086u, 0x4114e086u, 3},
+      {"case 4 takes a draw off: wave", 0x00000000u, {0x00000388u, 0x40000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x3fd620e0u, 0xbe800000u, 3},
+      {"g exactly 0.1 is a plateau", 0x3dcccccdu, {0x0000038bu, 0x00000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x411f99afu, 0x411f99afu, 2},
+      {"g just below 0.1 is a wave", 0x3dccccccu, {0x0000038bu, 0x00000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40b50b0fu, 0x3dccccccu, 2},
+      {"m is -2 where 10 sin 10g is 3", 0x3cf99aaeu, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40bd0b0fu, 0x3cf99aaeu, 2},
+      {"m is -7 where 10 sin 10g is -7", 0xbd9ecd29u, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x3f685879u, 0xbd9ecd29u, 2},
+      {"p is 4 where cos 10g^2 is -1", 0x3f0f7cdfu, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40880000u, 0x40880000u, 2},
+      {"case 3 on flat land: no third draw", 0x00000000u, {0x00000387u, 0x40000000u, 0x80000000u, 0x00000000u}, 0, 37, 0x3ccccccdu, 0x00000000u, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    float blockValue;
+    std::memcpy(&blockValue, &k.blockValue, sizeof blockValue);
+    TerrainCell cell = {1, 2, 3, 4};
+    forceDraws(k.words);
+    generateCell(&cell, blockValue, k.worldCol, k.worldRow, 0.5f, true, true);
+    EXPECT_EQ(drawsTaken(), k.draws);
+    EXPECT_EQ(bitsOf(cell.height), k.height) << cell.height;
+    EXPECT_EQ(bitsOf(cell.material), k.material) << cell.material;
+    EXPECT_EQ(cell.x, 1.0f);  // the cell step leaves the position to the layer
+  }
+}
+
+TEST_F(LayerTest, PlainAndEditedCellsAndTheirDraws) {
+  // A plain cell: two unit draws, 0.5 and 0.25, times the scale 1.0, the
+  // material also times 25. It raises maxHeight only when higher.
+  TerrainCell cell = {};
+  const uint32_t words[forcedDraws] = {0x80000000u, 0x40000000u, 0, 0};
+  maxHeight = 0.25f;
+  forceDraws(words);
+  generateCell(&cell, 0.75f, 10, 0, 1.0f, false, false);
+  EXPECT_EQ(drawsTaken(), 2);
+  EXPECT_EQ(cell.height, 0.5f);
+  EXPECT_EQ(cell.material, 6.25f);
+  EXPECT_EQ(maxHeight, 0.5f);
+  maxHeight = 0.75f;
+  forceDraws(words);
+  generateCell(&cell, 0, 10, 0, 1.0f, false, false);
+  EXPECT_EQ(maxHeight, 0.75f);
+  // An edited cell takes the stored height and palette index and draws
+  // nothing; a shaped cell never touches maxHeight.
+  editStore.put(10, 0, -80, 7.125f, -100, 13);
+  forceDraws(words);
+  generateCell(&cell, 0, 10, 0, 0.5f, true, true);
+  EXPECT_EQ(drawsTaken(), 0);
+  EXPECT_EQ(cell.height, 7.125f);
+  EXPECT_EQ(cell.material, 13.0f);
+  EXPECT_EQ(maxHeight, 0.75f);
+  // Without the lookup the same cell is generated: here a plain one.
+  forceDraws(words);
+  generateCell(&cell, 0, 10, 0, 1.0f, false, false);
+  EXPECT_EQ(drawsTaken(), 2);
+  EXPECT_EQ(cell.height, 0.5f);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "shapes/mesh.h"
 #include "shapes/slopes.h"
 #include "terrain/cells.h"
+#include "terrain/editing.h"
 #include "terrain/terrainMesh.h"
 #include "tests/unit/terrain/worldSupport.h"
 
@@ -280,4 +283,30 @@ TEST_F(TerrainMeshTest, ManyRebuildsKeepOneTerrainMesh) {
       ASSERT_EQ(terrainGrid[r][c]->x, terrainCells[r][c].x);
     }
   }
+}
+
+TEST_F(TerrainMeshTest, PaletteIndexOfACellEditedAfterEveryRebuildStaysInRange) {
+  // An edit stores the vertex's palette index, and the next rebuild turns it
+  // into the material: 2 x |index + height / 5| nearly doubles it each time.
+  // At height 3, starting from index 1, the indices run 3, 7, 15, ... and
+  // leave the 32-bit range after some thirty rebuilds; from then on the
+  // largest index is kept, never a negative one.
+  originX = originZ = 0;
+  editStore.put(10, 20, -80, 3.0f, -60, 1);
+  int64_t expected = 1;
+  for (int rebuild = 1; rebuild <= 40; ++rebuild) {
+    regenerateSector();
+    const MeshVertex* v = terrainGrid[20][10];
+    ASSERT_EQ(v->y, 3.0f);
+    const double material = double(float(expected));  // the stored index as a float
+    expected = std::min<int64_t>(int64_t(2 * std::fabs(material + 3.0 / 5)), INT32_MAX);
+    if (rebuild <= 3) {
+      EXPECT_EQ(expected, (int64_t(1) << (rebuild + 1)) - 1);
+    }
+    ASSERT_EQ(v->paletteIndex, expected) << "rebuild " << rebuild;
+    // The player touches the cell again: a smoothing of radius 0 keeps its
+    // height and stores its current palette index.
+    smoothTerrain(0, 10, 20);
+  }
+  EXPECT_EQ(terrainGrid[20][10]->paletteIndex, INT32_MAX);
 }
