@@ -67,7 +67,12 @@ static Highlight raiseHighlight() {
   h.vertex = cursorVertex;
   h.y = cursorVertex->y;
   h.paletteIndex = cursorVertex->paletteIndex;
-  if (framePhase == 1) cursorVertex->paletteIndex += 1;
+  // The next palette. Only the index modulo 25 is drawn, so an index at the
+  // top of the int range steps to the palette after its own without overflowing.
+  if (framePhase == 1) {
+    const int32_t index = cursorVertex->paletteIndex;
+    cursorVertex->paletteIndex = index == INT32_MAX ? index % 25 + 1 : index + 1;
+  }
   cursorVertex->y = float(cursorVertex->y + 0.5);
   cursorDrawX = float((3.0 * cursorVertex->x + cursorDrawX) * 0.25);
   cursorDrawY = float((double(cursorVertex->y) + cursorDrawY + 4) * 0.5);

@@ -396,6 +396,20 @@ TEST_F(Frame, CursorCornerIsRaisedForOneFrameAndRestoredExactly) {
   }
 }
 
+// A cell edited again after every rebuild can hold the largest index; its
+// highlight is the palette after its own (index mod 25 is 22, so 23).
+TEST_F(Frame, CursorAtTheLargestPaletteIndexStepsToTheNextPalette) {
+  interactionMode = EditMode;
+  cursorVertex->paletteIndex = INT32_MAX;
+  for (int f = 0; f < 2; ++f) {
+    captured.clear();
+    renderFrame();
+    ASSERT_FALSE(captured.empty());
+    for (const Captured& c : captured) EXPECT_EQ(c.cursorPalette, f == 0 ? 23 : INT32_MAX) << f;
+    EXPECT_EQ(cursorVertex->paletteIndex, INT32_MAX);
+  }
+}
+
 TEST_F(Frame, NoHighlightWithoutCursorOrSelection) {
   interactionMode = EditMode;
   cursorVertex = nullptr;
