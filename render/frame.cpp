@@ -32,6 +32,16 @@ struct Highlight {
   int32_t paletteIndex;
 };
 
+// The mesh draws of a frame in drawing order, known before the first.
+struct FrameDraws {
+  MeshDraw draws[maxEntities + 5];
+  int count = 0;
+  int next = 0;  // the next one to draw
+
+  void add(const MeshDraw& d) { draws[count++] = d; }
+  void drawNext() { issueDraw(draws[next++]); }
+};
+
 }  // namespace
 
 // The camera: a tilt of 45 degrees and a shift by cameraHeight, each
@@ -53,7 +63,8 @@ static int32_t keyStep(int32_t word, int32_t step) { return int32_t(uint32_t(wor
 // Outside WalkMode: the selected entity blinks with a neighbouring key (one
 // higher in frames with framePhase 1, one lower otherwise), or else the
 // terrain corner under the pointer is raised by 0.5 (with the next palette
-// in frames with framePhase 1) and the cursor marker is drawn, eased toward it.
+// in frames with framePhase 1) and the cursor marker eases toward it; the
+// frame draws the marker right after.
 static Highlight raiseHighlight() {
   Highlight h = {};
   if (interactionMode == WalkMode) return h;
@@ -77,7 +88,6 @@ static Highlight raiseHighlight() {
   cursorDrawX = float((3.0 * cursorVertex->x + cursorDrawX) * 0.25);
   cursorDrawY = float((double(cursorVertex->y) + cursorDrawY + 4) * 0.5);
   cursorDrawZ = float((3.0 * cursorVertex->z + cursorDrawZ) * 0.25);
-  drawMesh(cursorMesh, cursorDrawX, cursorDrawY, cursorDrawZ, 1, 0, true);
   return h;
 }
 
@@ -96,12 +106,22 @@ static void lowerHighlight(const Highlight& h) {
 
 // The land three times: itself, the small fixed map in the upper left of
 // the view, and the upside-down translucent copy, which fades with the
-// focus's distance from the start. The level text is drawn between the
-// second and the third, with the map's last colour.
-static void drawLand() {
-  drawMesh(terrainMesh, 0, 0, 0, 1, 0, true);
-  drawTerrainEx(float(-cameraX / 25.0), 0, float(-cameraZ / 25.0), float(0.1), 0, false, 30, 0, -25,
-                float(-40 - 10.0 * cameraHeight), float(-55 - 10.0 * cameraHeight), false, 1);
+// focus's distance from the start.
+static void planLand(FrameDraws& frame) {
+  frame.add(meshDrawOf(terrainMesh, 0, 0, 0, 1, 0, true));
+  frame.add(terrainDrawOf(float(-cameraX / 25.0), 0, float(-cameraZ / 25.0), float(0.1), 0, false, 30, 0, -25,
+                          float(-40 - 10.0 * cameraHeight), float(-55 - 10.0 * cameraHeight), false, 1));
+  const double focusX = cameraX / 25.0, focusZ = cameraZ / 25.0;
+  const float distance = float(std::fabs(2.0 * originZ + focusZ) + std::fabs(2.0 * originX + focusX));
+  frame.add(terrainDrawOf(float(-cameraX / 12.5), 0, float(20 - cameraZ / 12.5), -1, 0, true, -10, 0, 0, 0, 0, true,
+                          distance));
+}
+
+// The level text is drawn between the map and the mirrored copy, with the
+// map's last colour.
+static void drawLand(FrameDraws& frame) {
+  frame.drawNext();
+  frame.drawNext();
   glPushMatrix();
   glRotatef(180, 1, 0, 0);
   drawLevelText(Vec3{float(-1.8), float(cameraHeight + 4.0), float(cameraHeight + 3.0)}, float(0.0015));
@@ -109,9 +129,7 @@ static void drawLand() {
   const double focusX = cameraX / 25.0, focusZ = cameraZ / 25.0;
   glPushMatrix();
   glTranslatef(float((focusX - 2.0 * originX) / 20), 2.5, float((focusZ - 2.0 * originZ) / 20));
-  const float distance = float(std::fabs(2.0 * originZ + focusZ) + std::fabs(2.0 * originX + focusX));
-  drawTerrainEx(float(-cameraX / 12.5), 0, float(20 - cameraZ / 12.5), -1, 0, true, -10, 0, 0, 0, 0, true,
-                distance);
+  frame.drawNext();
   glPopMatrix();
 }
 
@@ -136,15 +154,26 @@ void renderFrame() {
   drawBackdrop();
   glPopMatrix();
   const Highlight highlight = raiseHighlight();
-  drawMesh(playerMesh, float(-playerX / 25.0), float(groundHeight + 0.5), float(-playerZ / 25.0), 1,
-           float(heading * 180.0 / 3.14), false);
-  drawLand();
+  // Every draw of the frame is known from here on: the cursor marker, the
+  // player, the land three times and the entities.
+  static FrameDraws frame;
+  frame.count = frame.next = 0;
+  if (highlight.vertex != nullptr) frame.add(meshDrawOf(cursorMesh, cursorDrawX, cursorDrawY, cursorDrawZ, 1, 0, true));
+  frame.add(meshDrawOf(playerMesh, float(-playerX / 25.0), float(groundHeight + 0.5), float(-playerZ / 25.0), 1,
+                       float(heading * 180.0 / 3.14), false));
+  planLand(frame);
   for (int i = 0; i < maxEntities; ++i) {
     if (entityMeshes[i] == nullptr) continue;
     const Entity* e = entities[i];
-    drawMesh(entityMeshes[i], e->x, e->y, e->z, 1, e->angle, true);
+    frame.add(meshDrawOf(entityMeshes[i], e->x, e->y, e->z, 1, e->angle, true));
   }
+  planDraws(frame.draws, frame.count);
+  if (highlight.vertex != nullptr) frame.drawNext();
+  frame.drawNext();  // the player
+  drawLand(frame);
+  while (frame.next < frame.count) frame.drawNext();  // the entities
   glPopMatrix();
+  finishPlannedDraws();
   lowerHighlight(highlight);
   glFinish();
   SDL_GL_SwapBuffers();

@@ -5,12 +5,16 @@
 #include "render/meshRenderer.h"
 
 #include <GL/gl.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/gameState.h"
@@ -59,9 +63,15 @@ struct VertexSlot {
 };
 const int vertexAddressShift = 6;
 
-std::vector<VertexSlot> vertexSlots;
-uint32_t currentStamp = 0;               // stamp of the draw in progress; 0 marks a slot never used
-DrawVertices drawVertices;
+// What one thread needs to work out the corners of a draw. The main thread
+// has one, and so has every worker of the draw pool below.
+struct Scratch {
+  std::vector<VertexSlot> slots;
+  uint32_t stamp = 0;  // stamp of the draw in progress; 0 marks a slot never used
+  DrawVertices vertices;
+};
+
+Scratch mainScratch;
 std::vector<DrawnCorner> cornerScratch;  // the stream of the draw in progress
 
 // The current colour of a draw, carried from corner to corner.
@@ -112,21 +122,22 @@ static T* atLeast(std::vector<T>& v, size_t n) {
 }
 
 // A new stamp for every draw, so that no slot filled by an earlier draw counts.
-static void beginStamp() {
-  if (++currentStamp == 0) {
-    std::fill(vertexSlots.begin(), vertexSlots.end(), VertexSlot{nullptr, 0, 0});
-    currentStamp = 1;
+static void beginStamp(Scratch& s) {
+  if (++s.stamp == 0) {
+    std::fill(s.slots.begin(), s.slots.end(), VertexSlot{nullptr, 0, 0});
+    s.stamp = 1;
   }
 }
 
 // The index of a vertex in the draw's arrays, adding it on first sight.
-static int32_t indexOf(const MeshVertex* v, const Palette* palettes, DrawVertices& dv, size_t mask) {
+static int32_t indexOf(const MeshVertex* v, const Palette* palettes, Scratch& s, size_t mask) {
+  DrawVertices& dv = s.vertices;
   size_t h = (uintptr_t(v) >> vertexAddressShift) & mask;
   for (;;) {
-    VertexSlot& slot = vertexSlots[h];
-    if (slot.stamp != currentStamp) {
+    VertexSlot& slot = s.slots[h];
+    if (slot.stamp != s.stamp) {
       const int32_t i = dv.count++;
-      slot = VertexSlot{v, currentStamp, i};
+      slot = VertexSlot{v, s.stamp, i};
       dv.x[i] = v->x;
       dv.y[i] = v->y;
       dv.z[i] = v->z;
@@ -141,13 +152,17 @@ static int32_t indexOf(const MeshVertex* v, const Palette* palettes, DrawVertice
 
 // Collects the draw's distinct vertices and the vertex of every corner, in
 // the order 3, 2, 1, 0 of each quad.
-static void gatherVertices(const Mesh* mesh, DrawVertices& dv) {
+static void gatherVertices(const Mesh* mesh, Scratch& s) {
+  DrawVertices& dv = s.vertices;
   const size_t corners = size_t(mesh->quadCount) * 4;
   size_t slots = 1024;
   while (slots < 2 * corners) slots *= 2;
-  if (vertexSlots.size() < slots) vertexSlots.assign(slots, VertexSlot{nullptr, 0, 0});
-  const size_t mask = vertexSlots.size() - 1;
-  beginStamp();
+  if (s.slots.size() < slots) {
+    s.slots.assign(slots, VertexSlot{nullptr, 0, 0});
+    s.stamp = 0;
+  }
+  const size_t mask = s.slots.size() - 1;
+  beginStamp(s);
   int32_t* ofCorner = atLeast(dv.ofCorner, corners);
   atLeast(dv.palette, corners);
   for (std::vector<float>* a : {&dv.x, &dv.y, &dv.z, &dv.X, &dv.E, &dv.Z, &dv.sum, &dv.root, &dv.outX, &dv.outY,
@@ -155,7 +170,7 @@ static void gatherVertices(const Mesh* mesh, DrawVertices& dv) {
     atLeast(*a, corners);
   dv.count = 0;
   for (const MeshQuad* q = mesh->firstQuad; q != nullptr; q = q->next) {
-    for (int c = 3; c >= 0; --c) *ofCorner++ = indexOf(q->corners[c], mesh->palettes, dv, mask);
+    for (int c = 3; c >= 0; --c) *ofCorner++ = indexOf(q->corners[c], mesh->palettes, s, mask);
   }
 }
 
@@ -314,14 +329,16 @@ static int emitCorners(const DrawConstants& k, const Mesh* mesh, const DrawVerti
   return count;
 }
 
-int computeCorners(const MeshDraw& draw, DrawnCorner* corners) {
+static int computeCornersWith(Scratch& s, const MeshDraw& draw, DrawnCorner* corners) {
   const DrawConstants k = constantsOf(draw);
-  gatherVertices(draw.mesh, drawVertices);
-  projectVertices(k, drawVertices);
-  if (!draw.useAlpha) return emitCorners<false, false>(k, draw.mesh, drawVertices, corners);
-  if (!draw.divideAlpha) return emitCorners<true, false>(k, draw.mesh, drawVertices, corners);
-  return emitCorners<true, true>(k, draw.mesh, drawVertices, corners);
+  gatherVertices(draw.mesh, s);
+  projectVertices(k, s.vertices);
+  if (!draw.useAlpha) return emitCorners<false, false>(k, draw.mesh, s.vertices, corners);
+  if (!draw.divideAlpha) return emitCorners<true, false>(k, draw.mesh, s.vertices, corners);
+  return emitCorners<true, true>(k, draw.mesh, s.vertices, corners);
 }
+
+int computeCorners(const MeshDraw& draw, DrawnCorner* corners) { return computeCornersWith(mainScratch, draw, corners); }
 
 // Client-side vertex arrays: one draw call per mesh instead of a call per
 // corner. GL leaves the current colour undefined after drawing from a colour
@@ -344,14 +361,163 @@ void submitCorners(const DrawnCorner* corners, int count, bool useAlpha) {
   }
 }
 
+// The draw pool. A frame knows all of its draws before it makes the first
+// one, and nothing it reads changes while it draws, so the corner streams of
+// the later draws are worked out on other cores while the main thread hands
+// the earlier ones to GL. Every stream is the same whichever thread computed
+// it; GL sees the same calls in the same order as without the pool.
+namespace {
+
+// A draw of the plan: its arguments, its stream and how far it has got.
+enum DrawState { Waiting, Claimed, Done };
+
+struct PlannedDraw {
+  MeshDraw draw;
+  std::vector<DrawnCorner> corners;
+  int count = 0;
+  DrawState state = Waiting;
+};
+
+class DrawPool {
+ public:
+  // Up to four workers, one core fewer than the process may run on: the main
+  // thread and the driver need theirs.
+  DrawPool() {
+    cpu_set_t cpus;
+    int usable = int(std::thread::hardware_concurrency());
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) usable = CPU_COUNT(&cpus);
+    const int workers = std::max(0, std::min(4, usable - 1));
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+  }
+
+  ~DrawPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  bool hasWorkers() const { return !threads_.empty(); }
+
+  void plan(const MeshDraw* draws, int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    nextToClaim_ = planned_;  // what is left of an earlier plan is not started any more
+    waitIdle(lock);
+    if (plan_.size() < size_t(count)) plan_.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+      PlannedDraw& p = plan_[size_t(i)];
+      p.draw = draws[i];
+      p.state = Waiting;
+      const size_t needed = size_t(draws[i].mesh->quadCount) * 4;
+      if (p.corners.size() < needed) p.corners.resize(needed);
+    }
+    planned_ = count;
+    nextToClaim_ = 0;
+    nextToDraw_ = 0;
+    lock.unlock();
+    wake_.notify_all();
+  }
+
+  // Draws the next planned draw if it is this one and tells whether it did.
+  // The main thread computes a draw itself when no worker has taken it yet.
+  bool drawNext(const MeshDraw& draw) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (nextToDraw_ >= planned_ || !sameDraw(plan_[size_t(nextToDraw_)].draw, draw)) return false;
+    PlannedDraw& p = plan_[size_t(nextToDraw_++)];
+    if (p.state == Waiting) {
+      p.state = Claimed;
+      if (nextToClaim_ < nextToDraw_) nextToClaim_ = nextToDraw_;
+      lock.unlock();
+      p.count = computeCornersWith(mainScratch, p.draw, p.corners.data());
+      lock.lock();
+      p.state = Done;
+    }
+    done_.wait(lock, [&p] { return p.state == Done; });
+    lock.unlock();
+    submitCorners(p.corners.data(), p.count, p.draw.useAlpha);
+    return true;
+  }
+
+  // Waits until no worker reads the world any more, and forgets the plan.
+  void finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    nextToClaim_ = planned_;
+    waitIdle(lock);
+    planned_ = 0;
+    nextToDraw_ = 0;
+  }
+
+ private:
+  static bool sameDraw(const MeshDraw& a, const MeshDraw& b) {
+    const float fa[] = {a.posX, a.posY, a.posZ, a.scale, a.angleDeg, a.liftY, a.shiftZ,
+                        a.screenX, a.screenY, a.screenZ, a.alphaDistance};
+    const float fb[] = {b.posX, b.posY, b.posZ, b.scale, b.angleDeg, b.liftY, b.shiftZ,
+                        b.screenX, b.screenY, b.screenZ, b.alphaDistance};
+    return a.mesh == b.mesh && a.useAlpha == b.useAlpha && a.divideAlpha == b.divideAlpha &&
+           std::memcmp(fa, fb, sizeof fa) == 0;
+  }
+
+  void waitIdle(std::unique_lock<std::mutex>& lock) {
+    done_.wait(lock, [this] { return busy_ == 0; });
+  }
+
+  void work() {
+    Scratch scratch;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || nextToClaim_ < planned_; });
+      if (stopping_) return;
+      PlannedDraw& p = plan_[size_t(nextToClaim_++)];
+      if (p.state != Waiting) continue;
+      p.state = Claimed;
+      ++busy_;
+      lock.unlock();
+      p.count = computeCornersWith(scratch, p.draw, p.corners.data());
+      lock.lock();
+      p.state = Done;
+      --busy_;
+      done_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<PlannedDraw> plan_;
+  int planned_ = 0;      // draws of the current plan
+  int nextToClaim_ = 0;  // first draw no thread has looked at
+  int nextToDraw_ = 0;   // first draw not yet handed to GL
+  int busy_ = 0;         // workers computing a stream
+  bool stopping_ = false;
+};
+
+DrawPool& drawPool() {
+  static DrawPool pool;
+  return pool;
+}
+
+}  // namespace
+
+void planDraws(const MeshDraw* draws, int count) {
+  if (meshDrawHook != nullptr || count <= 0 || !drawPool().hasWorkers()) return;
+  drawPool().plan(draws, count);
+}
+
+void finishPlannedDraws() {
+  if (drawPool().hasWorkers()) drawPool().finish();
+}
+
 void drawMeshDraw(const MeshDraw& draw) {
+  if (drawPool().hasWorkers() && drawPool().drawNext(draw)) return;
   const size_t needed = size_t(draw.mesh->quadCount) * 4;
   if (cornerScratch.size() < needed) cornerScratch.resize(needed);
   const int count = computeCorners(draw, cornerScratch.data());
   submitCorners(cornerScratch.data(), count, draw.useAlpha);
 }
 
-static void drawOrHand(const MeshDraw& draw) {
+void issueDraw(const MeshDraw& draw) {
   if (meshDrawHook != nullptr) {
     meshDrawHook(draw);
   } else {
@@ -359,18 +525,30 @@ static void drawOrHand(const MeshDraw& draw) {
   }
 }
 
+MeshDraw meshDrawOf(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
+                    bool useAlpha) {
+  return MeshDraw{mesh, posX, posY, posZ, scale, angleDeg, useAlpha, 0, 0, 0, 0, 0, false, 0};
+}
+
+MeshDraw terrainDrawOf(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha, float liftY,
+                       float shiftZ, float screenX, float screenY, float screenZ, bool divideAlpha,
+                       float alphaDistance) {
+  return MeshDraw{terrainMesh, posX, posY, posZ, scale, angleDeg, useAlpha, liftY, shiftZ, screenX, screenY,
+                  screenZ, divideAlpha, alphaDistance};
+}
+
 // Any mesh: the player, the cursor marker, the terrain and the entities.
-// Called by renderFrame inside the camera matrix; changes only the current colour.
+// Changes only the current colour.
 void drawMesh(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
               bool useAlpha) {
-  drawOrHand(MeshDraw{mesh, posX, posY, posZ, scale, angleDeg, useAlpha, 0, 0, 0, 0, 0, false, 0});
+  issueDraw(meshDrawOf(mesh, posX, posY, posZ, scale, angleDeg, useAlpha));
 }
 
 // terrainMesh with the extra placement and alpha terms of the mini-map and
-// the mirrored copy. Called by renderFrame; changes only the current colour.
+// the mirrored copy. Changes only the current colour.
 void drawTerrainEx(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha,
                    float liftY, float shiftZ, float screenX, float screenY, float screenZ,
                    bool divideAlpha, float alphaDistance) {
-  drawOrHand(MeshDraw{terrainMesh, posX, posY, posZ, scale, angleDeg, useAlpha, liftY, shiftZ, screenX, screenY,
-                      screenZ, divideAlpha, alphaDistance});
+  issueDraw(terrainDrawOf(posX, posY, posZ, scale, angleDeg, useAlpha, liftY, shiftZ, screenX, screenY, screenZ,
+                          divideAlpha, alphaDistance));
 }

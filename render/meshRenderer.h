@@ -39,5 +39,23 @@ int computeCorners(const MeshDraw& draw, DrawnCorner* corners);
 // Hands `count` corners to GL as quads, in order, and leaves the colour of
 // the last one current (glColor3f without alpha, glColor4f with it).
 void submitCorners(const DrawnCorner* corners, int count, bool useAlpha);
-// computeCorners then submitCorners: what drawMesh and drawTerrainEx do.
+// computeCorners then submitCorners: what drawMesh and drawTerrainEx do
+// (taking the stream from the plan when the draw is the next one planned).
 void drawMeshDraw(const MeshDraw& draw);
+
+// The draw as drawMesh and drawTerrainEx make it.
+MeshDraw meshDrawOf(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
+                    bool useAlpha);
+MeshDraw terrainDrawOf(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha, float liftY,
+                       float shiftZ, float screenX, float screenY, float screenZ, bool divideAlpha,
+                       float alphaDistance);
+// Hands a draw to meshDrawHook when one is set, else draws it.
+void issueDraw(const MeshDraw& draw);
+
+// A frame's draws, announced before the first of them: their corner streams
+// are worked out on other cores while the earlier draws go to GL. The meshes,
+// their palettes and the state the renderer reads must not change until
+// finishPlannedDraws, which waits for the workers and forgets the plan. A
+// draw that is not the next one planned is simply computed on the spot.
+void planDraws(const MeshDraw* draws, int count);
+void finishPlannedDraws();

@@ -14,9 +14,13 @@ trap stop_xvfb EXIT
 cd "$root/build/run"
 for bench in "$root"/build/bench/bench_*; do
   name=$(basename "$bench")
+  # The game reads the pointer; parked at the window centre, the player
+  # stands still and every run measures the same frames.
+  xdotool mousemove 512 384
   echo "== $name (all cores)"
   "$bench"
   if [ "$name" = "bench_frame" ]; then
+    xdotool mousemove 512 384
     echo "== $name (taskset -c 0,1)"
     taskset -c 0,1 "$bench"
   fi

@@ -12,6 +12,7 @@
 #include "app/gameState.h"
 #include "render/meshRenderer.h"
 #include "shapes/mesh.h"
+#include "shapes/slopes.h"
 #include "tests/seam/glRecorder.h"
 
 namespace {
@@ -446,3 +447,79 @@ TEST_F(MeshRenderer, ZeroAlphaDistanceSendsTheLimitOfSmallDistances) {
 }
 
 }  // namespace
+
+namespace {
+
+// What GL saw: every call with its arguments, and every corner.
+struct Seen {
+  std::vector<glRecorder::Call> calls;
+  std::vector<Corner> corners;
+};
+
+Seen seen() {
+  return Seen{glRecorder::calls(), glRecorder::cornersBetween(0, glRecorder::calls().size())};
+}
+
+void expectSame(const Seen& a, const Seen& b) {
+  ASSERT_EQ(a.calls.size(), b.calls.size());
+  for (size_t i = 0; i < a.calls.size(); ++i) {
+    EXPECT_EQ(a.calls[i].name, b.calls[i].name) << i;
+    EXPECT_EQ(a.calls[i].args, b.calls[i].args) << a.calls[i].name << " " << i;
+  }
+  ASSERT_EQ(a.corners.size(), b.corners.size());
+  for (size_t i = 0; i < a.corners.size(); ++i) {
+    const Corner &p = a.corners[i], &q = b.corners[i];
+    EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a)
+        << "corner " << i;
+  }
+}
+
+}  // namespace
+
+// A frame announces its draws so that their streams are worked out ahead on
+// other cores. What reaches GL must not change: the same calls, corners and
+// colours in the same order, also when a draw comes that was not announced
+// (it is computed on the spot and the plan goes on after it).
+TEST_F(MeshRenderer, PlannedDrawsReachGlExactlyAsDrawsMadeOneByOne) {
+  const int n = 60;
+  std::vector<MeshVertex*> grid(n * n);
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) grid[r * n + c] = appendVertex(mesh, float(c - 30), float((r * c) % 5), float(r - 30), r % 4);
+  }
+  for (int c = 0; c + 1 < n; ++c) {
+    for (int r = 0; r + 1 < n; ++r) {
+      quad(grid[r * n + c], grid[(r + 1) * n + c], grid[(r + 1) * n + c + 1], grid[r * n + c + 1],
+           float(0.05 * ((r + c) % 9)), 0.25);
+    }
+  }
+  Mesh* small = newMesh();
+  for (Palette& p : small->palettes) p = handPalette();
+  buildCube(small);
+  computeAllSlopes(small);
+  terrainMesh = mesh;
+  cameraX = 30;
+  cameraZ = -45;
+  groundHeight = 1;
+  const std::vector<MeshDraw> planned = {
+      meshDrawOf(small, 1, 0.5f, -2, 1, 33, false),
+      meshDrawOf(mesh, 0, 0, 0, 1, 0, true),
+      terrainDrawOf(-1.2f, 0, 1.8f, 0.1f, 0, false, 30, 0, -25, -10, -15, false, 1),
+      terrainDrawOf(-2.4f, 0, 23.6f, -1, 0, true, -10, 0, 0, 0, 0, true, 7),
+      meshDrawOf(small, -3, 1, 4, 1, 275, true),
+  };
+  const MeshDraw unannounced = meshDrawOf(small, 2, 0, 2, 1, 0, true);
+  std::vector<MeshDraw> made = planned;
+  made.insert(made.begin() + 3, unannounced);
+
+  for (const MeshDraw& d : made) issueDraw(d);
+  const Seen oneByOne = seen();
+
+  for (int frame = 0; frame < 3; ++frame) {
+    glRecorder::reset();
+    planDraws(planned.data(), int(planned.size()));
+    for (const MeshDraw& d : made) issueDraw(d);
+    finishPlannedDraws();
+    expectSame(seen(), oneByOne);
+  }
+  freeMesh(small);
+}
