@@ -18,15 +18,19 @@
 #include "sim/lightning.h"
 #include "sim/motion.h"
 
-// SIGINT and SIGTERM end the game the way Escape does. The handlers are
-// installed before SDL starts, so SDL keeps its hands off both signals
+// SIGINT and SIGTERM end the game the way Escape does: the pass under way
+// completes and the normal shut-down runs, with exit status 0. The handlers
+// are installed before SDL starts, so SDL keeps its hands off both signals
 // (it only takes signals still at their default) and the window's close
-// request, which SDL reports as the same quit event, stays ignored.
+// request, which SDL reports as the same quit event, stays ignored. The
+// handler only sets its own flag; quitRequested stays the quit action's.
 static volatile std::sig_atomic_t terminationRequested = 0;
 
 static void onTerminationSignal(int) { terminationRequested = 1; }
 
+// Each run starts without a pending request, then listens for one.
 static void installTerminationHandlers() {
+  terminationRequested = 0;
   struct sigaction action = {};
   action.sa_handler = onTerminationSignal;
   sigemptyset(&action.sa_mask);
@@ -34,6 +38,8 @@ static void installTerminationHandlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+// The hook that building the cursor marker calls to hide the system pointer:
+// the shapes code stays free of SDL, and headless tools leave it unset.
 static void hidePointerWithSdl() { SDL_ShowCursor(0); }
 
 static void failStartup(const char* what, const char* detail) {
@@ -71,6 +77,10 @@ static bool openWindow() {
   return true;
 }
 
+// A start-up step that cannot be had stops start-up at once: going on
+// without a display or a font would crash in the first GL or text call.
+// The steps keep their order, so a missing font is found only once the
+// window is open.
 bool initGame() {
   setStateDefaults();
   if (!openWindow()) return false;
@@ -91,6 +101,8 @@ bool initGame() {
   return true;
 }
 
+// Video, then the font and its library, then SDL. After a failed start-up
+// there may be no font and no font library to release.
 static void shutDown() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (font != nullptr) TTF_CloseFont(font);
@@ -101,8 +113,11 @@ static void shutDown() {
 
 int runGame() {
   installTerminationHandlers();
+  // SDL comes up before initGame, as its start-up layer does on the
+  // platforms that have one.
   SDL_Init(0);
   if (!initGame()) {
+    // The reason is on stderr already; release what did come up.
     shutDown();
     return 1;
   }

@@ -1,0 +1,396 @@
+// The spine of the game without a display: the values every variable holds
+// from process start, what start-up asks of SDL, GL and SDL_ttf and in which
+// order, the frame loop and its pace, the ways out of it, and shut-down.
+//
+// The GL, text and input stand-ins come from tests/seam; the few SDL entry
+// points only start-up, the loop and shut-down call are stood in for here.
+// They log into the GL recorder's call list, so one list holds the whole run.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "app/game.h"
+#include "app/gameState.h"
+#include "input/commandQueue.h"
+#include "terrain/cells.h"
+#include "terrain/editStore.h"
+#include "tests/seam/glRecorder.h"
+#include "tests/seam/sdlInput.h"
+
+namespace {
+
+struct Platform {
+  bool videoFails = false;       // SDL_InitSubSystem reports an error
+  bool windowFails = false;      // SDL_SetVideoMode gives no surface
+  int delays = 0;                // SDL_Delay calls so far
+  std::function<void(int)> afterDelay;  // called with the count after each SDL_Delay
+};
+Platform platform;
+SDL_Surface screen;
+
+std::string withArgs(const char* name, std::initializer_list<long long> args) {
+  std::string s = name;
+  for (long long a : args) s += " " + std::to_string(a);
+  return s;
+}
+
+}  // namespace
+
+int SDL_Init(Uint32 flags) {
+  glRecorder::mark(withArgs("SDL_Init", {flags}));
+  return 0;
+}
+int SDL_InitSubSystem(Uint32 flags) {
+  glRecorder::mark(withArgs("SDL_InitSubSystem", {flags}));
+  return platform.videoFails ? -1 : 0;
+}
+void SDL_QuitSubSystem(Uint32 flags) { glRecorder::mark(withArgs("SDL_QuitSubSystem", {flags})); }
+void SDL_Quit(void) { glRecorder::mark("SDL_Quit"); }
+char* SDL_GetError(void) {
+  static char error[] = "stand-in error";
+  return error;
+}
+int SDL_GL_SetAttribute(SDL_GLattr attr, int value) {
+  glRecorder::mark(withArgs("SDL_GL_SetAttribute", {attr, value}));
+  return 0;
+}
+SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags) {
+  glRecorder::mark(withArgs("SDL_SetVideoMode", {width, height, bpp, flags}));
+  return platform.windowFails ? nullptr : &screen;
+}
+void SDL_WM_SetCaption(const char* title, const char* icon) {
+  glRecorder::mark(std::string("SDL_WM_SetCaption ") + (title ? title : "(none)") + " " + (icon ? icon : "(none)"));
+}
+int SDL_ShowCursor(int toggle) {
+  glRecorder::mark(withArgs("SDL_ShowCursor", {toggle}));
+  return 1;
+}
+void SDL_Delay(Uint32 ms) {
+  glRecorder::mark(withArgs("SDL_Delay", {ms}));
+  platform.delays += 1;
+  if (platform.afterDelay) platform.afterDelay(platform.delays);
+}
+
+namespace {
+
+// One recorded call as "name arg arg ...", arguments printed exactly.
+std::string describe(const glRecorder::Call& c) {
+  std::string s = c.name;
+  for (double a : c.args) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, " %.17g", a);
+    s += buffer;
+  }
+  return s;
+}
+
+std::vector<std::string> describedCalls() {
+  std::vector<std::string> out;
+  for (const glRecorder::Call& c : glRecorder::calls()) out.push_back(describe(c));
+  return out;
+}
+
+std::string gl(const char* name, std::initializer_list<double> args) { return describe({name, args}); }
+
+int countOf(const std::vector<std::string>& calls, const std::string& name) {
+  int n = 0;
+  for (const std::string& c : calls) n += c == name;
+  return n;
+}
+
+int sdlInputCount(const std::string& name) {
+  int n = 0;
+  for (const std::string& c : sdlInput::calls()) n += c == name;
+  return n;
+}
+
+// What start-up asks of the platform, from SDL's video start to the first text.
+std::vector<std::string> startUpCalls() {
+  return {
+      withArgs("SDL_InitSubSystem", {SDL_INIT_VIDEO}),
+      withArgs("SDL_GL_SetAttribute", {SDL_GL_ALPHA_SIZE, 8}),
+      withArgs("SDL_GL_SetAttribute", {SDL_GL_RED_SIZE, 8}),
+      withArgs("SDL_GL_SetAttribute", {SDL_GL_GREEN_SIZE, 8}),
+      withArgs("SDL_GL_SetAttribute", {SDL_GL_BLUE_SIZE, 8}),
+      withArgs("SDL_GL_SetAttribute", {SDL_GL_DEPTH_SIZE, 16}),
+      withArgs("SDL_GL_SetAttribute", {SDL_GL_DOUBLEBUFFER, 1}),
+      withArgs("SDL_SetVideoMode", {1024, 768, 16, SDL_OPENGL | SDL_ANYFORMAT}),
+      gl("glMatrixMode", {GL_PROJECTION}),
+      gl("glLoadIdentity", {}),
+      gl("gluPerspective", {45, 1024.0 / 768.0, 1, 100}),
+      gl("glMatrixMode", {GL_MODELVIEW}),
+      gl("glLoadIdentity", {}),
+      gl("glEnable", {GL_DEPTH_TEST}),
+      gl("glEnable", {GL_CULL_FACE}),
+      gl("glEnable", {GL_BLEND}),
+      gl("glBlendFunc", {GL_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA}),
+      withArgs("SDL_ShowCursor", {0}),  // building the cursor marker
+      gl("TTF_Init", {}),
+      "SDL_WM_SetCaption Quarrow (none)",
+      gl("TTF_OpenFont", {60}),
+      gl("TTF_RenderUTF8_Solid", {255, 255, 255}),
+  };
+}
+
+std::vector<std::string> shutDownCalls() {
+  return {withArgs("SDL_QuitSubSystem", {SDL_INIT_VIDEO}), "TTF_CloseFont", "TTF_Quit", "SDL_Quit"};
+}
+
+// The calls from `from` on, leaving out the font library's state query.
+std::vector<std::string> tailFrom(const std::vector<std::string>& calls, size_t from) {
+  std::vector<std::string> out;
+  for (size_t i = from; i < calls.size(); ++i) {
+    if (calls[i] != "TTF_WasInit") out.push_back(calls[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Runs first in its process: the values the variables hold before start-up.
+TEST(GameState, TypesAndValuesFromProcessStart) {
+  static_assert(std::is_same<decltype(playerX), float>::value && std::is_same<decltype(velocityZ), float>::value &&
+                    std::is_same<decltype(prevPlayerX), float>::value && std::is_same<decltype(heading), float>::value &&
+                    std::is_same<decltype(cameraHeight), float>::value &&
+                    std::is_same<decltype(spinAngle), float>::value && std::is_same<decltype(shake), float>::value &&
+                    std::is_same<decltype(flashX), float>::value && std::is_same<decltype(maxHeight), float>::value &&
+                    std::is_same<decltype(cursorDrawZ), float>::value,
+                "positions, heights and angles are 32-bit floats");
+  static_assert(sizeof(flashActive) == 1 && sizeof(quitRequested) == 1 && sizeof(warpPending) == 1 &&
+                    sizeof(buttonWasUp) == 1 && sizeof(framePhase) == 1,
+                "flags are bytes");
+  static_assert(std::is_same<decltype(textWidth), uint16_t>::value &&
+                    std::is_same<decltype(textHeight), uint16_t>::value,
+                "the text size is 16-bit unsigned");
+  static_assert(std::is_same<decltype(interactionMode), int>::value && std::is_same<decltype(level), int>::value &&
+                    std::is_same<decltype(originX), int>::value && std::is_same<decltype(cursorRow), int>::value &&
+                    std::is_same<decltype(mouseDeltaY), int>::value &&
+                    std::is_same<decltype(playerShapeSeed), int>::value,
+                "counters, cells and pixels are ints");
+  static_assert(std::is_same<decltype(textTexture), GLuint>::value &&
+                    std::is_same<decltype(backdropTexture), GLuint>::value,
+                "textures are GL names");
+  static_assert(WalkMode == 0 && EditMode == 1 && ObjectMode == 2, "mode codes");
+
+  EXPECT_EQ(spinAngle, 0.0f);
+  EXPECT_EQ(flashActive, 0);
+  EXPECT_EQ(flashX, 0.0f);
+  EXPECT_EQ(flashZ, 0.0f);
+  EXPECT_EQ(cursorCol, 0);
+  EXPECT_EQ(cursorRow, 0);
+  EXPECT_EQ(cursorVertex, nullptr);
+  EXPECT_EQ(selectedEntity, nullptr);
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(playerShapeSeed, 1008);
+  EXPECT_EQ(quitRequested, 0);
+  EXPECT_EQ(maxHeight, 0.0f);
+  EXPECT_EQ(editStore.root, nullptr);
+  EXPECT_EQ(terrainMesh, nullptr);
+  EXPECT_EQ(playerEntity, nullptr);
+  EXPECT_EQ(playerMesh, nullptr);
+  EXPECT_EQ(cursorMesh, nullptr);
+  EXPECT_EQ(mouseX, 0);
+  EXPECT_EQ(mouseY, 0);
+  EXPECT_EQ(mouseDeltaX, 0);
+  EXPECT_EQ(mouseDeltaY, 0);
+  EXPECT_EQ(warpPending, 1);
+  EXPECT_EQ(buttonWasUp, 1);
+  EXPECT_EQ(framePhase, 0);
+  EXPECT_EQ(textTexture, 0u);
+  EXPECT_EQ(textWidth, 0);
+  EXPECT_EQ(textHeight, 0);
+  EXPECT_EQ(font, nullptr);
+  EXPECT_EQ(backdropTexture, 0u);
+  EXPECT_EQ(textColour.r, 255);
+  EXPECT_EQ(textColour.g, 255);
+  EXPECT_EQ(textColour.b, 255);
+  EXPECT_EQ(textColour.unused, 0);
+}
+
+struct Spine : ::testing::Test {
+  void SetUp() override {
+    glRecorder::reset();
+    sdlInput::reset();
+    platform = Platform();
+    quitRequested = 0;
+    textTexture = 0;
+    backdropTexture = 0;
+  }
+};
+
+TEST_F(Spine, StartUpSetsTheStateThenOpensWindowMarkerQueuesFontAndText) {
+  // Leftovers initGame must overwrite.
+  Entity* stale = reinterpret_cast<Entity*>(&screen);
+  float* startFloats[] = {&shake,   &velocityX,   &velocityZ,   &cameraX,     &cameraZ,     &playerX,     &playerZ,
+                          &groundHeight, &heading, &cursorDrawX, &cursorDrawY, &cursorDrawZ, &prevPlayerX, &prevPlayerZ};
+  for (float* f : startFloats) *f = 7.5f;
+  cameraHeight = 3;
+  screenWidth = screenHeight = mouseCentreX = mouseCentreY = 1;
+  originX = 40;
+  originZ = -20;
+  interactionMode = ObjectMode;
+  entities[0] = entities[99] = stale;
+  entityMeshes[42] = reinterpret_cast<Mesh*>(&screen);
+
+  ASSERT_TRUE(initGame());
+
+  const std::vector<std::string> calls = describedCalls();
+  ASSERT_GE(calls.size(), startUpCalls().size());
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + startUpCalls().size()), startUpCalls());
+  ASSERT_FALSE(glRecorder::renderedTexts().empty());
+  EXPECT_EQ(glRecorder::renderedTexts()[0], "Level : ");
+  EXPECT_NE(textTexture, 0u);
+
+  for (float* f : startFloats) EXPECT_EQ(*f, 0.0f);
+  EXPECT_EQ(cameraHeight, -40.0f);
+  EXPECT_EQ(screenWidth, 1024);
+  EXPECT_EQ(screenHeight, 768);
+  EXPECT_EQ(mouseCentreX, 512);
+  EXPECT_EQ(mouseCentreY, 384);
+  EXPECT_EQ(originX, 0);
+  EXPECT_EQ(originZ, 0);
+  EXPECT_EQ(interactionMode, WalkMode);
+  for (int i = 0; i < maxEntities; ++i) {
+    EXPECT_EQ(entities[i], nullptr) << i;
+    EXPECT_EQ(entityMeshes[i], nullptr) << i;
+  }
+  EXPECT_NE(playerMesh, nullptr);
+  EXPECT_NE(cursorMesh, nullptr);
+  ASSERT_NE(inputQueue, nullptr);
+  ASSERT_NE(actionQueue, nullptr);
+  EXPECT_NE(inputQueue, actionQueue);
+  EXPECT_EQ(inputQueue->next, nullptr);
+  EXPECT_EQ(actionQueue->next, nullptr);
+  EXPECT_NE(font, nullptr);
+  // Nothing is shown or sampled before the main function's own steps.
+  EXPECT_EQ(glRecorder::swaps(), 0);
+  EXPECT_TRUE(sdlInput::calls().empty());
+}
+
+// Escape held from the start ends the loop after the first pass; held from
+// a later pass, after that one. Each pass draws, swaps and then sleeps 50 ms,
+// and the close request that arrives meanwhile changes nothing.
+TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
+  const int pressAfterDelay[] = {0, 3};
+  for (int press : pressAfterDelay) {
+    SetUp();
+    SDL_Event close = {};
+    close.type = SDL_QUIT;
+    sdlInput::queueEvent(close);
+    if (press == 0) sdlInput::setKey(SDLK_ESCAPE, true);
+    int pumpsBeforeFirstSleep = -1;
+    platform.afterDelay = [&](int count) {
+      if (count == 1) pumpsBeforeFirstSleep = sdlInputCount("SDL_PumpEvents");
+      if (count == press) sdlInput::setKey(SDLK_ESCAPE, true);
+    };
+
+    EXPECT_EQ(runGame(), 0);
+
+    const int passes = press + 1;
+    const std::vector<std::string> calls = describedCalls();
+    ASSERT_GT(calls.size(), startUpCalls().size());
+    EXPECT_EQ(calls[0], withArgs("SDL_Init", {0}));
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 1 + startUpCalls().size()), startUpCalls());
+    // The backdrop is built after start-up and before the first frame.
+    const size_t text = glRecorder::findCall("TTF_RenderUTF8_Solid");
+    const size_t backdrop = glRecorder::findCall("gluBuild2DMipmaps", text);
+    EXPECT_LT(backdrop, glRecorder::findCall("SDL_GL_SwapBuffers"));
+
+    std::vector<std::string> pace;
+    for (const std::string& c : calls) {
+      if (c == "SDL_GL_SwapBuffers" || c.rfind("SDL_Delay", 0) == 0) pace.push_back(c);
+    }
+    std::vector<std::string> expectedPace;
+    for (int i = 0; i < passes; ++i) expectedPace.insert(expectedPace.end(), {"SDL_GL_SwapBuffers", "SDL_Delay 50"});
+    EXPECT_EQ(pace, expectedPace) << "press after sleep " << press;
+
+    // The last pass ends with its sleep; shut-down follows directly.
+    size_t lastSleep = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i] == "SDL_Delay 50") lastSleep = i;
+    }
+    std::vector<std::string> expectedTail = {"SDL_Delay 50"};
+    for (const std::string& c : shutDownCalls()) expectedTail.push_back(c);
+    EXPECT_EQ(tailFrom(calls, lastSleep), expectedTail) << "press after sleep " << press;
+
+    // Events are pumped once at start-up and once in every pass.
+    EXPECT_EQ(pumpsBeforeFirstSleep, 2);
+    EXPECT_EQ(sdlInputCount("SDL_PumpEvents"), passes + 1);
+    EXPECT_EQ(quitRequested, 1);
+    EXPECT_EQ(font, nullptr);
+  }
+}
+
+// Ctrl-C or a termination request during a pass: that pass completes with
+// its frame and sleep, shut-down runs as after Escape, and the status is 0.
+TEST_F(Spine, TerminationSignalEndsTheLoopAfterThePassLikeEscape) {
+  const int signals[] = {SIGINT, SIGTERM};
+  for (int sig : signals) {
+    SetUp();
+    platform.afterDelay = [sig](int count) {
+      if (count == 2) std::raise(sig);
+    };
+
+    EXPECT_EQ(runGame(), 0) << sig;
+
+    const std::vector<std::string> calls = describedCalls();
+    EXPECT_EQ(countOf(calls, "SDL_GL_SwapBuffers"), 2) << sig;
+    EXPECT_EQ(platform.delays, 2) << sig;
+    std::vector<std::string> expectedTail = {"SDL_Delay 50"};
+    for (const std::string& c : shutDownCalls()) expectedTail.push_back(c);
+    ASSERT_GE(calls.size(), expectedTail.size());
+    EXPECT_EQ(tailFrom(calls, calls.size() - expectedTail.size() - 1), expectedTail) << sig;
+    EXPECT_EQ(quitRequested, 0) << "a signal is not the quit action";
+  }
+}
+
+// A start-up step that cannot be had stops start-up with one line on stderr
+// naming it, nothing is drawn or slept, what came up is released, status 1.
+TEST_F(Spine, StartUpFailureStopsWithOneLineAndStatusOne) {
+  struct Case {
+    const char* what;
+    bool videoFails, windowFails, fontMissing;
+    std::vector<const char*> sayings;  // words the message must hold
+    const char* firstSkipped;          // the first step that must not run
+  };
+  const Case cases[] = {
+      {"no video", true, false, false, {"display"}, "SDL_GL_SetAttribute"},
+      {"no window", false, true, false, {"display", "1024x768"}, "glMatrixMode"},
+      {"no font", false, false, true, {"\"SCRIPTBL.TTF\"", "working directory"}, "TTF_RenderUTF8_Solid"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    platform.videoFails = c.videoFails;
+    platform.windowFails = c.windowFails;
+    glRecorder::setFontAvailable(!c.fontMissing);
+
+    testing::internal::CaptureStderr();
+    const int status = runGame();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+    EXPECT_EQ(err.back(), '\n') << c.what;
+    for (const char* s : c.sayings) EXPECT_NE(err.find(s), std::string::npos) << c.what << ": " << err;
+    const std::vector<std::string> calls = describedCalls();
+    for (const std::string& name : calls) EXPECT_NE(name.rfind(c.firstSkipped, 0), 0u) << c.what << ": " << name;
+    EXPECT_EQ(glRecorder::swaps(), 0) << c.what;
+    EXPECT_EQ(platform.delays, 0) << c.what;
+    EXPECT_EQ(countOf(calls, "TTF_CloseFont"), 0) << c.what;
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.back(), "SDL_Quit") << c.what;
+    const std::vector<std::string> tail = tailFrom(calls, 0);
+    EXPECT_EQ(tail[tail.size() - 2 - (c.fontMissing ? 1 : 0)], withArgs("SDL_QuitSubSystem", {SDL_INIT_VIDEO}))
+        << c.what;
+    EXPECT_EQ(countOf(calls, "TTF_Quit"), c.fontMissing ? 1 : 0) << c.what;
+  }
+}
