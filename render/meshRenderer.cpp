@@ -450,6 +450,8 @@ class DrawPool {
   }
 
  private:
+  // The same draw bit for bit: a draw that differs even in the sign of a
+  // zero is not taken for the planned one, it is just computed on the spot.
   static bool sameDraw(const MeshDraw& a, const MeshDraw& b) {
     const float fa[] = {a.posX, a.posY, a.posZ, a.scale, a.angleDeg, a.liftY, a.shiftZ,
                         a.screenX, a.screenY, a.screenZ, a.alphaDistance};

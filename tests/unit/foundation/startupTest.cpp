@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 #include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
 
 #include <algorithm>
 #include <csignal>
@@ -21,6 +22,8 @@
 #include "app/game.h"
 #include "app/gameState.h"
 #include "input/commandQueue.h"
+#include "shapes/entities.h"
+#include "shapes/mesh.h"
 #include "terrain/cells.h"
 #include "terrain/editStore.h"
 #include "tests/seam/glRecorder.h"
@@ -216,8 +219,30 @@ TEST(GameState, TypesAndValuesFromProcessStart) {
   EXPECT_EQ(textColour.unused, 0);
 }
 
+// initGame empties the entity tables and makes fresh queues, as a process
+// start needs; a test that starts the game again frees what the run before
+// left first, so leak checking keeps meaning something.
+void releaseEarlierRun() {
+  for (int i = 0; i < maxEntities; ++i) {
+    if (entities[i] != nullptr) freeEntity(entities[i]);
+    if (entityMeshes[i] != nullptr) freeMesh(entityMeshes[i]);
+    entities[i] = nullptr;
+    entityMeshes[i] = nullptr;
+  }
+  for (CommandQueue** queue : {&inputQueue, &actionQueue}) {
+    if (*queue == nullptr) continue;
+    clear(*queue);
+    delete *queue;
+    *queue = nullptr;
+  }
+  if (font != nullptr) TTF_CloseFont(font);  // a start-up without the shut-down after it
+  font = nullptr;
+}
+
 struct Spine : ::testing::Test {
+  void TearDown() override { releaseEarlierRun(); }
   void SetUp() override {
+    releaseEarlierRun();
     glRecorder::reset();
     sdlInput::reset();
     platform = Platform();
