@@ -20,9 +20,16 @@ changed_beyond_noise() {
   [ "$changed" -gt $(( noise * 3 + margin )) ] || fail "$what: the picture did not change enough"
 }
 
+# The camera eases down from high above at start-up; on a slow machine that
+# takes longer, so wait (up to about 40 s) until two shots a few passes apart
+# differ only by the lightning, the jitter and the blinking.
 wait_frames 25
-shot "$shots/a1.png"; wait_frames 4; shot "$shots/a2.png"
-noise=$(differing_pixels "$shots/a1.png" "$shots/a2.png")
+for attempt in $(seq 1 12); do
+  shot "$shots/a1.png"; wait_frames 4; shot "$shots/a2.png"
+  noise=$(differing_pixels "$shots/a1.png" "$shots/a2.png")
+  [ "$noise" -lt 150000 ] && break
+  wait_frames 15
+done
 
 hold Left 12
 shot "$shots/walked.png"
