@@ -13,6 +13,7 @@
 #include "random/mtrand.h"
 #include "render/backdrop.h"
 #include "render/levelText.h"
+#include "render/drawPool.h"
 #include "render/meshRenderer.h"
 #include "render/palette.h"
 #include "shapes/entities.h"

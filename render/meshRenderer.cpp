@@ -5,19 +5,16 @@
 #include "render/meshRenderer.h"
 
 #include <GL/gl.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "app/gameState.h"
+#include "render/drawPool.h"
 #include "shapes/mesh.h"
 
 void (*meshDrawHook)(const MeshDraw& draw) = nullptr;
@@ -63,15 +60,6 @@ struct VertexSlot {
 };
 const int vertexAddressShift = 6;
 
-// What one thread needs to work out the corners of a draw. The main thread
-// has one, and so has every worker of the draw pool below.
-struct Scratch {
-  std::vector<VertexSlot> slots;
-  uint32_t stamp = 0;  // stamp of the draw in progress; 0 marks a slot never used
-  DrawVertices vertices;
-};
-
-Scratch mainScratch;
 std::vector<DrawnCorner> cornerScratch;  // the stream of the draw in progress
 
 // The current colour of a draw, carried from corner to corner.
@@ -80,6 +68,19 @@ struct Colour {
 };
 
 }  // namespace
+
+// What one thread needs to work out the corners of a draw. The main thread
+// has one; so has every worker of the draw pool.
+struct CornerScratch {
+  std::vector<VertexSlot> slots;
+  uint32_t stamp = 0;  // stamp of the draw in progress; 0 marks a slot never used
+  DrawVertices vertices;
+};
+
+static CornerScratch mainScratch;
+
+CornerScratch* newCornerScratch() { return new CornerScratch; }
+void freeCornerScratch(CornerScratch* scratch) { delete scratch; }
 
 // Every value handed to GL is finite. Only a vanishing divisor can push a
 // value out of the float range; it is then sent as the largest float of its
@@ -122,7 +123,7 @@ static T* atLeast(std::vector<T>& v, size_t n) {
 }
 
 // A new stamp for every draw, so that no slot filled by an earlier draw counts.
-static void beginStamp(Scratch& s) {
+static void beginStamp(CornerScratch& s) {
   if (++s.stamp == 0) {
     std::fill(s.slots.begin(), s.slots.end(), VertexSlot{nullptr, 0, 0});
     s.stamp = 1;
@@ -130,7 +131,7 @@ static void beginStamp(Scratch& s) {
 }
 
 // The index of a vertex in the draw's arrays, adding it on first sight.
-static int32_t indexOf(const MeshVertex* v, const Palette* palettes, Scratch& s, size_t mask) {
+static int32_t indexOf(const MeshVertex* v, const Palette* palettes, CornerScratch& s, size_t mask) {
   DrawVertices& dv = s.vertices;
   size_t h = (uintptr_t(v) >> vertexAddressShift) & mask;
   for (;;) {
@@ -152,7 +153,7 @@ static int32_t indexOf(const MeshVertex* v, const Palette* palettes, Scratch& s,
 
 // Collects the draw's distinct vertices and the vertex of every corner, in
 // the order 3, 2, 1, 0 of each quad.
-static void gatherVertices(const Mesh* mesh, Scratch& s) {
+static void gatherVertices(const Mesh* mesh, CornerScratch& s) {
   DrawVertices& dv = s.vertices;
   const size_t corners = size_t(mesh->quadCount) * 4;
   size_t slots = 1024;
@@ -329,7 +330,7 @@ static int emitCorners(const DrawConstants& k, const Mesh* mesh, const DrawVerti
   return count;
 }
 
-static int computeCornersWith(Scratch& s, const MeshDraw& draw, DrawnCorner* corners) {
+int computeCornersWith(CornerScratch& s, const MeshDraw& draw, DrawnCorner* corners) {
   const DrawConstants k = constantsOf(draw);
   gatherVertices(draw.mesh, s);
   projectVertices(k, s.vertices);
@@ -361,158 +362,8 @@ void submitCorners(const DrawnCorner* corners, int count, bool useAlpha) {
   }
 }
 
-// The draw pool. A frame knows all of its draws before it makes the first
-// one, and nothing it reads changes while it draws, so the corner streams of
-// the later draws are worked out on other cores while the main thread hands
-// the earlier ones to GL. Every stream is the same whichever thread computed
-// it; GL sees the same calls in the same order as without the pool.
-namespace {
-
-// A draw of the plan: its arguments, its stream and how far it has got.
-enum DrawState { Waiting, Claimed, Done };
-
-struct PlannedDraw {
-  MeshDraw draw;
-  std::vector<DrawnCorner> corners;
-  int count = 0;
-  DrawState state = Waiting;
-};
-
-class DrawPool {
- public:
-  // Up to four workers, one core fewer than the process may run on: the main
-  // thread and the driver need theirs.
-  DrawPool() {
-    cpu_set_t cpus;
-    int usable = int(std::thread::hardware_concurrency());
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) usable = CPU_COUNT(&cpus);
-    const int workers = std::max(0, std::min(4, usable - 1));
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
-  }
-
-  ~DrawPool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
-  bool hasWorkers() const { return !threads_.empty(); }
-
-  void plan(const MeshDraw* draws, int count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    nextToClaim_ = planned_;  // what is left of an earlier plan is not started any more
-    waitIdle(lock);
-    if (plan_.size() < size_t(count)) plan_.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
-      PlannedDraw& p = plan_[size_t(i)];
-      p.draw = draws[i];
-      p.state = Waiting;
-      const size_t needed = size_t(draws[i].mesh->quadCount) * 4;
-      if (p.corners.size() < needed) p.corners.resize(needed);
-    }
-    planned_ = count;
-    nextToClaim_ = 0;
-    nextToDraw_ = 0;
-    lock.unlock();
-    wake_.notify_all();
-  }
-
-  // Draws the next planned draw if it is this one and tells whether it did.
-  // The main thread computes a draw itself when no worker has taken it yet.
-  bool drawNext(const MeshDraw& draw) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (nextToDraw_ >= planned_ || !sameDraw(plan_[size_t(nextToDraw_)].draw, draw)) return false;
-    PlannedDraw& p = plan_[size_t(nextToDraw_++)];
-    if (p.state == Waiting) {
-      p.state = Claimed;
-      if (nextToClaim_ < nextToDraw_) nextToClaim_ = nextToDraw_;
-      lock.unlock();
-      p.count = computeCornersWith(mainScratch, p.draw, p.corners.data());
-      lock.lock();
-      p.state = Done;
-    }
-    done_.wait(lock, [&p] { return p.state == Done; });
-    lock.unlock();
-    submitCorners(p.corners.data(), p.count, p.draw.useAlpha);
-    return true;
-  }
-
-  // Waits until no worker reads the world any more, and forgets the plan.
-  void finish() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    nextToClaim_ = planned_;
-    waitIdle(lock);
-    planned_ = 0;
-    nextToDraw_ = 0;
-  }
-
- private:
-  // The same draw bit for bit: a draw that differs even in the sign of a
-  // zero is not taken for the planned one, it is just computed on the spot.
-  static bool sameDraw(const MeshDraw& a, const MeshDraw& b) {
-    const float fa[] = {a.posX, a.posY, a.posZ, a.scale, a.angleDeg, a.liftY, a.shiftZ,
-                        a.screenX, a.screenY, a.screenZ, a.alphaDistance};
-    const float fb[] = {b.posX, b.posY, b.posZ, b.scale, b.angleDeg, b.liftY, b.shiftZ,
-                        b.screenX, b.screenY, b.screenZ, b.alphaDistance};
-    return a.mesh == b.mesh && a.useAlpha == b.useAlpha && a.divideAlpha == b.divideAlpha &&
-           std::memcmp(fa, fb, sizeof fa) == 0;
-  }
-
-  void waitIdle(std::unique_lock<std::mutex>& lock) {
-    done_.wait(lock, [this] { return busy_ == 0; });
-  }
-
-  void work() {
-    Scratch scratch;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || nextToClaim_ < planned_; });
-      if (stopping_) return;
-      PlannedDraw& p = plan_[size_t(nextToClaim_++)];
-      if (p.state != Waiting) continue;
-      p.state = Claimed;
-      ++busy_;
-      lock.unlock();
-      p.count = computeCornersWith(scratch, p.draw, p.corners.data());
-      lock.lock();
-      p.state = Done;
-      --busy_;
-      done_.notify_all();
-    }
-  }
-
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  std::vector<PlannedDraw> plan_;
-  int planned_ = 0;      // draws of the current plan
-  int nextToClaim_ = 0;  // first draw no thread has looked at
-  int nextToDraw_ = 0;   // first draw not yet handed to GL
-  int busy_ = 0;         // workers computing a stream
-  bool stopping_ = false;
-};
-
-DrawPool& drawPool() {
-  static DrawPool pool;
-  return pool;
-}
-
-}  // namespace
-
-void planDraws(const MeshDraw* draws, int count) {
-  if (meshDrawHook != nullptr || count <= 0 || !drawPool().hasWorkers()) return;
-  drawPool().plan(draws, count);
-}
-
-void finishPlannedDraws() {
-  if (drawPool().hasWorkers()) drawPool().finish();
-}
-
 void drawMeshDraw(const MeshDraw& draw) {
-  if (drawPool().hasWorkers() && drawPool().drawNext(draw)) return;
+  if (drawPlanned(draw)) return;
   const size_t needed = size_t(draw.mesh->quadCount) * 4;
   if (cornerScratch.size() < needed) cornerScratch.resize(needed);
   const int count = computeCorners(draw, cornerScratch.data());

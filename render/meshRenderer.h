@@ -52,10 +52,10 @@ MeshDraw terrainDrawOf(float posX, float posY, float posZ, float scale, float an
 // Hands a draw to meshDrawHook when one is set, else draws it.
 void issueDraw(const MeshDraw& draw);
 
-// A frame's draws, announced before the first of them: their corner streams
-// are worked out on other cores while the earlier draws go to GL. The meshes,
-// their palettes and the state the renderer reads must not change until
-// finishPlannedDraws, which waits for the workers and forgets the plan. A
-// draw that is not the next one planned is simply computed on the spot.
-void planDraws(const MeshDraw* draws, int count);
-void finishPlannedDraws();
+// Working memory of one thread that computes corner streams: the worker
+// threads of the draw pool have their own.
+struct CornerScratch;
+CornerScratch* newCornerScratch();
+void freeCornerScratch(CornerScratch* scratch);
+// computeCorners with the given working memory; computeCorners uses the main thread's.
+int computeCornersWith(CornerScratch& scratch, const MeshDraw& draw, DrawnCorner* corners);

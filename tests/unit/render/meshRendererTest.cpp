@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/gameState.h"
+#include "render/drawPool.h"
 #include "render/meshRenderer.h"
 #include "shapes/mesh.h"
 #include "shapes/slopes.h"
