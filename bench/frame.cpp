@@ -5,15 +5,17 @@
 //       colour of every corner, no GL;
 //   (c) the same frame with every mesh draw's corner stream handed to GL from
 //       arrays computed beforehand: the time the driver needs, the floor.
-// Each is measured in the start sector and in the sector of the first
-// generation window with the most entities. The three are interleaved in
-// rounds, so drift of the machine touches them alike. Prints medians and
-// 95th percentiles in milliseconds and the ratio (a) / (c).
+// Each is measured in the start sector, in the sector of the first
+// generation window with the most entities, and in the start sector crowded
+// with 100 entities. The three measurements are interleaved in rounds, so
+// drift of the machine touches them alike. Prints medians and 95th
+// percentiles in milliseconds and the ratio (a) / (c).
 #include <SDL/SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "app/game.h"
@@ -24,6 +26,7 @@
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/meshRenderer.h"
+#include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "sim/lightning.h"
 #include "sim/motion.h"
@@ -153,6 +156,37 @@ void goToBusiestSector() {
   regenerateSector();
 }
 
+// A crowded frame: the entity table filled to its 100 slots with blobs
+// grown in other sectors (goals left out, as the player would reach those
+// at once and they would leave the table). They keep their own window
+// positions, so they stand scattered over the land.
+void fillWithCrowd() {
+  std::vector<std::pair<Entity*, Mesh*>> crowd;
+  for (int x = -100; x <= 100 && crowd.size() < size_t(maxEntities); x += 20) {
+    for (int z = -100; z <= 100 && crowd.size() < size_t(maxEntities); z += 20) {
+      originX = x;
+      originZ = z;
+      regenerateSector();
+      for (int i = 0; i < maxEntities; ++i) {
+        if (entities[i] == nullptr) continue;
+        if (entities[i]->kind != 1 && crowd.size() < size_t(maxEntities)) {
+          crowd.emplace_back(entities[i], entityMeshes[i]);
+          entities[i] = nullptr;
+          entityMeshes[i] = nullptr;
+        }
+      }
+    }
+  }
+  originX = originZ = 0;
+  regenerateSector();
+  for (int i = 0; i < maxEntities; ++i) {
+    if (entities[i] != nullptr) freeEntity(entities[i]);
+    if (entityMeshes[i] != nullptr) freeMesh(entityMeshes[i]);
+    entities[i] = i < int(crowd.size()) ? crowd[size_t(i)].first : nullptr;
+    entityMeshes[i] = i < int(crowd.size()) ? crowd[size_t(i)].second : nullptr;
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -166,5 +200,7 @@ int main() {
   char name[64];
   std::snprintf(name, sizeof name, "sector at origin (%d, %d)", originX, originZ);
   measure(name);
+  fillWithCrowd();
+  measure("crowded start sector");
   return 0;
 }
