@@ -28,6 +28,9 @@ static void loadNextWords(const std::vector<uint32_t>& words) {
   for (size_t k = 0; k < words.size(); ++k) MTRand_int32::state[k] = untemper(words[k]);
 }
 
+// The first five words of seed 5489 are those of the reference mt19937ar
+// output; the 10000th, 4123659995, is the check value C++ requires of
+// std::mt19937 default-constructed (also seeded 5489).
 TEST(MersenneTwister, SeedValueMatchesPublishedReference) {
   MTRand_int32::seedValue(5489u);
   std::vector<uint32_t> first = draw(5);
@@ -38,6 +41,8 @@ TEST(MersenneTwister, SeedValueMatchesPublishedReference) {
   EXPECT_EQ(last, 4123659995u);
 }
 
+// init_by_array({0x123, 0x234, 0x345, 0x456}) is the key of the reference
+// program mt19937ar.c; its output file starts with these five words.
 TEST(MersenneTwister, SeedArrayMatchesPublishedReference) {
   const uint32_t key[4] = {0x123, 0x234, 0x345, 0x456};
   MTRand_int32 generator(key, 4);

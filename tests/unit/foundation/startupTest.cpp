@@ -403,6 +403,7 @@ TEST_F(Spine, StartUpFailureStopsWithOneLineAndStatusOne) {
     const std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(status, 1) << c.what;
+    ASSERT_FALSE(err.empty()) << c.what << ": nothing on stderr";
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
     EXPECT_EQ(err.back(), '\n') << c.what;
     for (const char* s : c.sayings) EXPECT_NE(err.find(s), std::string::npos) << c.what << ": " << err;

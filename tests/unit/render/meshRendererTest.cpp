@@ -123,7 +123,10 @@ TEST_F(MeshRenderer, NormalFrameCornersMatchTheWorkedExample) {
   drawMesh(mesh, 0, 0, 0, 1, 0, true);
   std::vector<Corner> c = drawn();
   ASSERT_EQ(c.size(), 4u);
-  // Emitted in the order D, C, B, A.
+  // Emitted in the order D, C, B, A. By hand, with the camera at the origin:
+  //   D (0, 2, 0): E = 42, Z = 0, root 42, d = 42 - 3 = 39, py = 2 / 39 * 25 = 1.282051;
+  //   C (0, 0, 9): E = 40, Z = 9, root 41 = d, pz = 9 / 41 * 25 = 5.487805;
+  //   B, A (-+18, 0, 24): E = 40, root 50 = d, px = -+9, pz = 12.
   EXPECT_EQ(c[0].x, 0.0f);
   EXPECT_FLOAT_EQ(c[0].y, 0.1282051f - 2);
   EXPECT_EQ(c[0].z, 0.0f);
@@ -136,13 +139,20 @@ TEST_F(MeshRenderer, NormalFrameCornersMatchTheWorkedExample) {
   EXPECT_EQ(c[3].y, -2.0f);
   EXPECT_EQ(c[3].z, 1.2f);
   // Band 3: (base - shade * 0.5) * L = (0.675, 0.5, 0.9375) * L; alpha 1.5 / G - G.
+  // L = 5 m / t + 0.2 with t at least 7:
+  //   D: m = py = 1.282051, t = 7: L = 1.1157509;
+  //   C: q = 0.274390, m = 1.2 - q = 0.925610, t = 0.4 + 0.1 * 10.487805^2 = 11.399405: L = 0.6059904;
+  //   B: q = 1.05, m = 0.15, t = 4.9 + 28.9 = 33.8: L = 0.2221893;
+  //   A: q = 1.05, m = 0.15, t = 12.1 + 28.9 = 41: L = 0.2182927.
   const double light[4] = {1.1157509, 0.6059904, 0.2221893, 0.2182927};
   for (int i = 0; i < 4; ++i) {
     EXPECT_NEAR(c[i].r, 0.675 * light[i], 1e-6) << i;
     EXPECT_NEAR(c[i].g, 0.5 * light[i], 1e-6) << i;
     EXPECT_NEAR(c[i].b, 0.9375 * light[i], 1e-6) << i;
   }
-  EXPECT_NEAR(c[0].a, 2.3709689, 1e-5);  // D stands 2 above the ground: G = 50 / s = 0.5190311
+  // D stands 2 above the ground: h = 2 / 3, s = 3 * (0 - 2 / 3 - 5)^2 = 96.333333,
+  // G = 50 / s = 0.5190311, alpha = 1.5 / G - G.
+  EXPECT_NEAR(c[0].a, 2.3709689, 1e-5);
   for (int i = 1; i < 4; ++i) EXPECT_EQ(c[i].a, 0.5f) << i;  // G = 1
   EXPECT_TRUE(glRecorder::anomalies().empty());
 }
@@ -171,7 +181,9 @@ TEST_F(MeshRenderer, FlashFrameLightsAroundTheFlashAndTakesNoFade) {
   drawMesh(mesh, 0, 0, 0, 1, 0, true);
   std::vector<Corner> c = drawn();
   ASSERT_EQ(c.size(), 4u);
-  // L = 40 max(py, 0.1) / ((px - 1)(pz - 2)).
+  // L = 40 max(py, 0.1) / ((px - 1)(pz - 2)), with px, py, pz as in the worked example:
+  //   D: 40 * 1.282051 / (-1 * -2) = 25.641026;  C: 40 * 0.1 / (-1 * 3.487805) = -1.1468531;
+  //   B: 4 / (-10 * 10) = -0.04;                A: 4 / (8 * 10) = 0.05.
   const double light[4] = {25.641026, -1.1468531, -0.04, 0.05};
   for (int i = 0; i < 4; ++i) {
     EXPECT_NEAR(c[i].r, 0.675 * light[i], 2e-5) << i;
@@ -298,7 +310,8 @@ TEST_F(MeshRenderer, RotationUses314ForPi) {
   std::vector<Corner> s = drawn();
   ASSERT_EQ(s.size(), 4u);
   // 180 degrees turn by 3.14 radians: (10, 0) goes to (-9.999987, 0.0159265),
-  // not onto the x axis.
+  // not onto the x axis. Then E = 40, d = the root of 99.99975 + 1600 + 0.00025 = 41.231056,
+  // px = -9.999987 / d * 25 = -6.063383 and pz = 0.0159265 / d * 25 = 0.0096569.
   EXPECT_NEAR(s[0].x, -0.6063383, 1e-6);
   EXPECT_NEAR(s[0].z, 0.00096569, 1e-7);
   Reference r = referenceCorner(*v, MeshDraw{mesh, 0, 0, 0, 1, 180, true, 0, 0, 0, 0, 0, false, 0});
@@ -329,6 +342,9 @@ TEST_F(MeshRenderer, CameraAndGroundEnterEveryCorner) {
 
 TEST_F(MeshRenderer, TerrainDrawAddsLiftShiftScreenAndDividedAlpha) {
   // (0, 0, 0) with liftY 20 and shiftZ 11: E = 60, H = 20, Z = 11, d = 61.
+  // px = 0 + 1, py = 20 / 61 * 25 + 2 = 10.196721, pz = 11 / 61 * 25 + 3 = 7.508197;
+  // h = 20 / 3; q = 0.425410, m = py, t = 0.9 + 15.645500 = 16.545500: L = 3.2814186;
+  // s = 3 + 3 * (7.508197 - 6.666667 - 5)^2 = 54.878617, G = 50 / s = 0.9111017.
   MeshVertex* v = appendVertex(mesh, 0, 0, 0, 0);
   quad(v, v, v, v, 0.5, 0.5);
   terrainMesh = mesh;

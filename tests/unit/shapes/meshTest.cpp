@@ -210,6 +210,10 @@ TEST(Subdivide, CountsFollowSixTimesFourToTheN) {
 TEST(Subdivide, PaletteIndicesStaySmall) {
   // Each piece's corner 0 is an older vertex, so the pieces of one split
   // have the pattern (old, m, m, m) with m = parent's corner-0 index + 1.
+  // Every split adds five vertices of index m. The 6 and then 24 quads split
+  // first all start at an index-0 corner (5 x 30 = 150 of index 1); of the 96
+  // split third, 24 start at index 0 and 72 at index 1 (+120 of 1, 360 of 2);
+  // of the 384 split fourth, 24 start at index 0 and 360 at 1 (+120, +1800).
   const struct { int times; std::map<int, int> histogram; } table[] = {
       {1, {{0, 8}, {1, 30}}},
       {2, {{0, 8}, {1, 150}}},

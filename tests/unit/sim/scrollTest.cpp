@@ -2,6 +2,8 @@
 // within a bound that grows with the level.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "sim/motion.h"
 #include "sim/scroll.h"
 #include "tests/unit/sim/worldFixture.h"
@@ -107,6 +109,13 @@ TEST_F(Scroll, TheEdgeHoldsUntilALevelUp) {
   EXPECT_GT(cameraX, -100);
   EXPECT_EQ(prevPlayerX, playerX);
   EXPECT_EQ(prevPlayerZ, playerZ);
+  // The next step is the walk alone, toward -x: its angle is pi. Had the
+  // 500-unit shift of the rebuild counted as a step (toward +x), the angle
+  // would be 0 and the heading would halve instead.
+  const float before = heading;
+  pushFloats(actionQueue, ActImpulseX, 1, -50.0);
+  updateWorld();
+  EXPECT_FLOAT_EQ(heading, float((double(float(M_PI)) + before) * 0.5));
 }
 
 }  // namespace

@@ -17,10 +17,14 @@ TEST(ShortSoak, WorldStaysConsistentThroughRandomPlay) {
   EXPECT_GT(r.reshapes, 0);
   EXPECT_GT(r.selections, 0);
   EXPECT_GT(r.maxLevel, 0);
+  // Lightning runs in every pass: 20000 passes at 1 in 700 bring some flashes.
+  EXPECT_GT(r.flashes, 0);
 }
 
 TEST(ShortSoak, EscapeEndsTheRun) {
   startSoakWorld();
+  // The scripted player never presses Escape, so a 1 here could only come from this press.
+  ASSERT_EQ(quitRequested, 0);
   pushInts(inputQueue, InKeyEscape, 0);
   translateInput();
   updateWorld();

@@ -168,6 +168,8 @@ TEST_F(EditingTest, AnEditedVertexKeepsItsColourUntilTheRebuild) {
 }
 
 TEST_F(EditingTest, StartAreaSmoothingStoresItsWholeBlock) {
+  // Centres at columns 40..59 and rows 30..69 with radius 3 touch columns
+  // 37..62 and rows 27..72: 26 x 46 = 1196 cells.
   EXPECT_EQ(countTrieLeaves(editStore.root), 1196);
   for (int col = 36; col <= 63; ++col) {
     for (int row = 26; row <= 73; ++row) {
@@ -291,8 +293,21 @@ TEST_F(EditingTest, AnEditedWallReturnsWhenTheBoundGrows) {
 }
 
 TEST_F(EditingTest, RaisingWithNoCursorDoesNothing) {
+  // The cursor cell still names a cell: without cursorVertex it must not be used.
+  pointAt(50, 50);
   cursorVertex = nullptr;
+  static float heights[gridSize][gridSize];
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) heights[r][c] = terrainGrid[r][c]->y;
+  }
   long before = countTrieLeaves(editStore.root);
   raiseTerrain(2.0f, 3);
+  raiseTerrain(-2.0f, 1);
   EXPECT_EQ(countTrieLeaves(editStore.root), before);
+  for (int r = 0; r < gridSize; ++r) {
+    for (int c = 0; c < gridSize; ++c) {
+      ASSERT_EQ(bitsOf(terrainGrid[r][c]->y), bitsOf(heights[r][c])) << r << "," << c;
+      ASSERT_EQ(bitsOf(terrainCells[r][c].height), bitsOf(heights[r][c])) << r << "," << c;
+    }
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -423,17 +424,28 @@ TEST_F(EntitiesTest, EntityStandsOneAboveTheLandWhateverItsShape) {
 }
 
 TEST_F(EntitiesTest, WalkingFarRebuildsTheEntitiesEveryTime) {
+  long total = 0;
   for (int i = 0; i < 40; ++i) {
     originX = 10 * (i % 9) - 40;
     originZ = 10 * (i % 5);
     regenerateSector();
     int n = filledSlots();
+    total += n;
     for (int s = 0; s < maxEntities; ++s) {
       ASSERT_EQ(entities[s] != nullptr, s < n);
       ASSERT_EQ(entityMeshes[s] != nullptr, s < n);
       if (s < n) {
         ASSERT_EQ(entities[s]->mesh, entityMeshes[s]);
+        // Each entity belongs to this sector: its seeds come from the world
+        // cell under it in the current window, and it is built of its kind.
+        const Entity* e = entities[s];
+        const int col = (int(e->x) + 100) / 2, row = (int(e->z) + 100) / 2;
+        const int worldCol = originX + col, worldRow = originZ + row;
+        ASSERT_EQ(entityMeshes[s]->paletteSeed[0], 2000 * std::abs(worldCol - 50)) << i << " slot " << s;
+        ASSERT_EQ(entityMeshes[s]->paletteSeed[1], 2000 * std::abs(worldRow - 50)) << i << " slot " << s;
+        ASSERT_EQ(e->kind, std::abs(worldRow - 50) % 3) << i << " slot " << s;
       }
     }
   }
+  EXPECT_GT(total, 0);
 }
