@@ -134,6 +134,22 @@ static void drawLand(FrameDraws& frame) {
   glPopMatrix();
 }
 
+// Every mesh draw of the frame, in drawing order, once the highlight is up:
+// the cursor marker (when the cursor is marked), the player, the land three
+// times and the entities.
+static void planFrame(FrameDraws& frame, const Highlight& highlight) {
+  frame.count = frame.next = 0;
+  if (highlight.vertex != nullptr) frame.add(meshDrawOf(cursorMesh, cursorDrawX, cursorDrawY, cursorDrawZ, 1, 0, true));
+  frame.add(meshDrawOf(playerMesh, float(-playerX / 25.0), float(groundHeight + 0.5), float(-playerZ / 25.0), 1,
+                       float(heading * 180.0 / 3.14), false));
+  planLand(frame);
+  for (int i = 0; i < maxEntities; ++i) {
+    if (entityMeshes[i] == nullptr) continue;
+    const Entity* e = entities[i];
+    frame.add(meshDrawOf(entityMeshes[i], e->x, e->y, e->z, 1, e->angle, true));
+  }
+}
+
 // Draws one whole frame and shows it. Called once per pass by the main loop
 // after the world update. Flips framePhase and eases cursorDrawX/Y/Z; the
 // highlight's changes to the selected entity or the cursor vertex last only
@@ -155,19 +171,8 @@ void renderFrame() {
   drawBackdrop();
   glPopMatrix();
   const Highlight highlight = raiseHighlight();
-  // Every draw of the frame is known from here on: the cursor marker, the
-  // player, the land three times and the entities.
   static FrameDraws frame;
-  frame.count = frame.next = 0;
-  if (highlight.vertex != nullptr) frame.add(meshDrawOf(cursorMesh, cursorDrawX, cursorDrawY, cursorDrawZ, 1, 0, true));
-  frame.add(meshDrawOf(playerMesh, float(-playerX / 25.0), float(groundHeight + 0.5), float(-playerZ / 25.0), 1,
-                       float(heading * 180.0 / 3.14), false));
-  planLand(frame);
-  for (int i = 0; i < maxEntities; ++i) {
-    if (entityMeshes[i] == nullptr) continue;
-    const Entity* e = entities[i];
-    frame.add(meshDrawOf(entityMeshes[i], e->x, e->y, e->z, 1, e->angle, true));
-  }
+  planFrame(frame, highlight);
   planDraws(frame.draws, frame.count);
   if (highlight.vertex != nullptr) frame.drawNext();
   frame.drawNext();  // the player
