@@ -27,6 +27,7 @@
 #include "terrain/cells.h"
 #include "terrain/editStore.h"
 #include "tests/seam/glRecorder.h"
+#include "tests/unit/sim/worldFixture.h"
 #include "tests/seam/sdlInput.h"
 
 namespace {
@@ -223,12 +224,7 @@ TEST(GameState, TypesAndValuesFromProcessStart) {
 // start needs; a test that starts the game again frees what the run before
 // left first, so leak checking keeps meaning something.
 void releaseEarlierRun() {
-  for (int i = 0; i < maxEntities; ++i) {
-    if (entities[i] != nullptr) freeEntity(entities[i]);
-    if (entityMeshes[i] != nullptr) freeMesh(entityMeshes[i]);
-    entities[i] = nullptr;
-    entityMeshes[i] = nullptr;
-  }
+  world::clearEntities();
   for (CommandQueue** queue : {&inputQueue, &actionQueue}) {
     if (*queue == nullptr) continue;
     clear(*queue);

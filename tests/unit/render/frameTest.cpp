@@ -17,6 +17,7 @@
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "tests/seam/glRecorder.h"
+#include "tests/unit/sim/worldFixture.h"
 
 namespace {
 
@@ -117,12 +118,7 @@ struct Frame : ::testing::Test {
 
   void TearDown() override {
     meshDrawHook = nullptr;
-    for (int i = 0; i < maxEntities; ++i) {
-      if (entities[i] != nullptr) freeEntity(entities[i]);
-      if (entityMeshes[i] != nullptr) freeMesh(entityMeshes[i]);
-      entities[i] = nullptr;
-      entityMeshes[i] = nullptr;
-    }
+    world::clearEntities();
     freeMesh(land);
     freeMesh(playerMesh);
     freeMesh(cursorMesh);
