@@ -10,13 +10,12 @@
 
 #include "app/gameState.h"
 #include "app/world.h"
-#include "input/sampling.h"
-#include "input/translate.h"
+#include "app/pass.h"
+#include "input/inputSource.h"
+#include "input/sdlSource.h"
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/levelText.h"
-#include "sim/lightning.h"
-#include "sim/motion.h"
 
 // SIGINT and SIGTERM end the game the way Escape does: the pass under way
 // completes and the normal shut-down runs, with exit status 0. The handlers
@@ -85,6 +84,8 @@ bool initGame() {
   setStateDefaults();
   if (!openWindow()) return false;
   hideSystemPointer = hidePointerWithSdl;
+  startSdlInput();
+  inputSource = sdlInputSource();
   createWorldObjects();
   if (TTF_Init() != 0) {
     failStartup("cannot start the font library", TTF_GetError());
@@ -125,11 +126,7 @@ int runGame() {
   generateFirstSector();
   SDL_PumpEvents();
   while (!quitRequested && !terminationRequested) {
-    updateLightning();
-    sampleInput();
-    translateInput();
-    updateWorld();
-    renderFrame();
+    runPass(renderFrame);
     SDL_Delay(50);
   }
   shutDown();

@@ -21,15 +21,12 @@
 #include "app/game.h"
 #include "app/gameState.h"
 #include "app/world.h"
-#include "input/sampling.h"
-#include "input/translate.h"
+#include "app/pass.h"
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/meshRenderer.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
-#include "sim/lightning.h"
-#include "sim/motion.h"
 #include "terrain/terrainMesh.h"
 
 namespace {
@@ -64,13 +61,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void gamePass() {
-  updateLightning();
-  sampleInput();
-  translateInput();
-  updateWorld();
-  renderFrame();
-}
+void gamePass() { runPass(renderFrame); }
 
 void capture() {
   frame = CapturedFrame();

@@ -1,4 +1,5 @@
-// Reading SDL's mouse and keyboard into inputQueue, once per pass.
+// Input sampling's rules: the raw input of one pass, read through
+// inputSource, becomes input commands in inputQueue.
 #pragma once
 
 void sampleInput();

@@ -10,28 +10,16 @@
 #include <cstdint>
 
 #include "app/gameState.h"
-#include "random/mtrand.h"
 #include "render/backdrop.h"
 #include "render/levelText.h"
 #include "render/drawPool.h"
+#include "render/frameState.h"
 #include "render/meshRenderer.h"
-#include "render/palette.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "shapes/skeleton.h"
 
 namespace {
-
-// What the highlight changed for the length of one frame, and the values to
-// put back: the selected entity's mesh with its own key, or the cursor
-// vertex with its own height and palette.
-struct Highlight {
-  Mesh* mesh;
-  int32_t key[3];
-  MeshVertex* vertex;
-  float y;
-  int32_t paletteIndex;
-};
 
 // The mesh draws of a frame in drawing order, known before the first.
 struct FrameDraws {
@@ -46,63 +34,11 @@ struct FrameDraws {
 }  // namespace
 
 // The camera: a tilt of 45 degrees and a shift by cameraHeight, each
-// jittered by shake. Four unseeded draws every frame, even when shake is 0.
-static void placeCamera() {
-  const uint32_t j0 = MTRand_int32::rand32() % 3;
-  glRotatef(float(45 + j0 * double(shake) / 50), 1, 0, 0);
-  const uint32_t j1 = MTRand_int32::rand32() % 3;
-  const uint32_t j2 = MTRand_int32::rand32() % 3;
-  const uint32_t j3 = MTRand_int32::rand32() % 3;
-  glTranslatef(float(j3 * double(shake) / 10), float(j2 * double(shake) / 10 + cameraHeight + 2),
-               float(j1 * double(shake) / 10 + cameraHeight));
-}
-
-// The key words are used as 32-bit patterns, so one more or less wraps
-// instead of overflowing.
-static int32_t keyStep(int32_t word, int32_t step) { return int32_t(uint32_t(word) + uint32_t(step)); }
-
-// Outside WalkMode: the selected entity blinks with a neighbouring key (one
-// higher in frames with framePhase 1, one lower otherwise), or else the
-// terrain corner under the pointer is raised by 0.5 (with the next palette
-// in frames with framePhase 1) and the cursor marker eases toward it; the
-// frame draws the marker right after.
-static Highlight raiseHighlight() {
-  Highlight h = {};
-  if (interactionMode == WalkMode) return h;
-  if (selectedEntity != nullptr) {
-    h.mesh = selectedEntity->mesh;
-    for (int i = 0; i < 3; ++i) h.key[i] = h.mesh->paletteSeed[i];
-    generatePalettes(h.mesh, keyStep(h.key[0], framePhase == 1 ? 1 : -1), h.key[1], h.key[2], true);
-    return h;
-  }
-  if (cursorVertex == nullptr) return h;
-  h.vertex = cursorVertex;
-  h.y = cursorVertex->y;
-  h.paletteIndex = cursorVertex->paletteIndex;
-  // The next palette. Only the index modulo 25 is drawn, so an index at the
-  // top of the int range steps to the palette after its own without overflowing.
-  if (framePhase == 1) {
-    const int32_t index = cursorVertex->paletteIndex;
-    cursorVertex->paletteIndex = index == INT32_MAX ? index % 25 + 1 : index + 1;
-  }
-  cursorVertex->y = float(cursorVertex->y + 0.5);
-  cursorDrawX = float((3.0 * cursorVertex->x + cursorDrawX) * 0.25);
-  cursorDrawY = float((double(cursorVertex->y) + cursorDrawY + 4) * 0.5);
-  cursorDrawZ = float((3.0 * cursorVertex->z + cursorDrawZ) * 0.25);
-  return h;
-}
-
-// Puts back what raiseHighlight changed. The entity's palettes are made
-// again from its own key, which leaves them and the random stream as they
-// would be without the blink; the cursor vertex gets its saved height and
-// palette back (adding and taking 0.5 in single precision can drift by an
-// ulp, and the land would creep with every frame).
-static void lowerHighlight(const Highlight& h) {
-  if (h.mesh != nullptr) generatePalettes(h.mesh, h.key[0], h.key[1], h.key[2], true);
-  if (h.vertex != nullptr) {
-    h.vertex->y = h.y;
-    h.vertex->paletteIndex = h.paletteIndex;
-  }
+// jittered by shake with the frame's four draws.
+static void placeCamera(const uint32_t* jitter) {
+  glRotatef(float(45 + jitter[0] * double(shake) / 50), 1, 0, 0);
+  glTranslatef(float(jitter[3] * double(shake) / 10), float(jitter[2] * double(shake) / 10 + cameraHeight + 2),
+               float(jitter[1] * double(shake) / 10 + cameraHeight));
 }
 
 // The land three times: itself, the small fixed map in the upper left of
@@ -155,7 +91,7 @@ static void planFrame(FrameDraws& frame, const Highlight& highlight) {
 // highlight's changes to the selected entity or the cursor vertex last only
 // until the end of the frame.
 void renderFrame() {
-  framePhase = framePhase == 0 ? 1 : 0;
+  const FrameState state = beginFrameState();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Set after the clear, so the sky of a frame shows the flash state of the frame before.
   if (flashActive == 1) {
@@ -165,12 +101,12 @@ void renderFrame() {
   }
   glLoadIdentity();
   glPushMatrix();
-  placeCamera();
+  placeCamera(state.jitter);
   glPushMatrix();
   glRotatef(180, 1, 0, 0);
   drawBackdrop();
   glPopMatrix();
-  const Highlight highlight = raiseHighlight();
+  const Highlight& highlight = state.highlight;
   static FrameDraws frame;
   planFrame(frame, highlight);
   planDraws(frame.draws, frame.count);
@@ -180,7 +116,7 @@ void renderFrame() {
   while (frame.next < frame.count) frame.drawNext();  // the entities
   glPopMatrix();
   finishPlannedDraws();
-  lowerHighlight(highlight);
+  endFrameState(state);
   glFinish();
   SDL_GL_SwapBuffers();
 }

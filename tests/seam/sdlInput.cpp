@@ -18,6 +18,8 @@ struct InputState {
   Uint8 keys[SDLK_LAST] = {};
   std::vector<sdlInput::Warp> warps;
   std::vector<std::string> calls;
+  bool compat = false;                 // behave like sdl12-compat
+  bool moved = false;                  // a motion event has been reported
 };
 
 InputState state;
@@ -42,10 +44,15 @@ void reset() { state = InputState(); }
 void movePointer(int x, int y) { queueMotion(x, y, x - state.pointerX, y - state.pointerY); }
 
 void queueMotion(int x, int y, int xrel, int yrel) {
+  // sdl12-compat measures no motion for the first event it reports.
+  if (state.compat && !state.moved) xrel = yrel = 0;
+  state.moved = true;
   state.arriving.push_back(motionEvent(x, y, xrel, yrel));
   state.pointerX = x;
   state.pointerY = y;
 }
+
+void behaveLikeCompat() { state.compat = true; }
 
 void queueEvent(const SDL_Event& event) { state.arriving.push_back(event); }
 
@@ -104,7 +111,19 @@ int SDL_PollEvent(SDL_Event* event) {
 void SDL_WarpMouse(Uint16 x, Uint16 y) {
   state.calls.push_back("SDL_WarpMouse");
   state.warps.push_back({x, y});
-  if (x != state.pointerX || y != state.pointerY) sdlInput::queueMotion(x, y, x - state.pointerX, y - state.pointerY);
+  if (x == state.pointerX && y == state.pointerY) return;
+  // sdl12-compat reports the motion a warp causes as no motion at all.
+  if (state.compat) sdlInput::queueMotion(x, y, 0, 0);
+  else sdlInput::queueMotion(x, y, x - state.pointerX, y - state.pointerY);
+}
+
+const SDL_version* SDL_Linked_Version(void) {
+  // Classic SDL 1.2 ended at 1.2.15; sdl12-compat reports 1.2.50 and later.
+  static SDL_version version;
+  version.major = 1;
+  version.minor = 2;
+  version.patch = state.compat ? 60 : 15;
+  return &version;
 }
 
 Uint8* SDL_GetKeyState(int* numkeys) {

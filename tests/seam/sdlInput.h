@@ -32,6 +32,10 @@ void movePointer(int x, int y);
 // Queues a motion event exactly as given (for motions no pointer move explains)
 // and puts the pointer at (x, y).
 void queueMotion(int x, int y, int xrel, int yrel);
+// From now on behave like sdl12-compat (the SDL 1.2 interface over SDL 2):
+// SDL_Linked_Version says 1.2.60, the first motion event and the motion of
+// every warp report no relative motion.
+void behaveLikeCompat();
 // Queues any event exactly as given, e.g. SDL_QUIT.
 void queueEvent(const SDL_Event& event);
 // Buttons held from now on, as an SDL_BUTTON mask.

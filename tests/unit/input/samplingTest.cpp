@@ -4,13 +4,22 @@
 
 #include <vector>
 
+#include "input/inputSource.h"
 #include "input/sampling.h"
+#include "input/sdlSource.h"
 #include "input/translate.h"
 #include "sim/motion.h"
 #include "tests/seam/sdlInput.h"
 #include "tests/unit/sim/worldFixture.h"
 
 namespace {
+
+// A fresh stand-in, read through the game's own SDL input source.
+void resetInput() {
+  sdlInput::reset();
+  startSdlInput();
+  inputSource = sdlInputSource();
+}
 
 struct Sampled {
   int32_t type;
@@ -28,7 +37,7 @@ class Sampling : public ::testing::Test {
 protected:
   void SetUp() override {
     world::reset();
-    sdlInput::reset();
+    resetInput();
   }
 
   // One sampling pass; returns what it queued and empties inputQueue.
@@ -69,7 +78,7 @@ TEST_F(Sampling, ButtonsGiveOneClickPerPress) {
   };
   for (const ButtonScript& script : scripts) {
     world::reset();
-    sdlInput::reset();
+    resetInput();
     Passes got;
     for (Uint8 mask : script.masks) {
       sdlInput::holdButtons(mask);
@@ -177,7 +186,7 @@ TEST_F(Sampling, MotionsOfOnePassAddUpUntilTheWarpReturns) {
 TEST_F(Sampling, WhileEditingThePointerMovesFreely) {
   for (int mode : {EditMode, ObjectMode}) {
     world::reset();
-    sdlInput::reset();
+    resetInput();
     interactionMode = mode;
     sdlInput::movePointer(100, 700);
     EXPECT_TRUE(pass().empty());
@@ -229,6 +238,37 @@ TEST_F(Sampling, MouseMotionWalksThePlayer) {
   // 10 * 0.5 - 20 = -15, halved: -7.5.
   EXPECT_EQ(velocityX, -7.5f);
   EXPECT_EQ(playerX, 2.5f);
+}
+
+// sdl12-compat reports no motion for the first event and for the motion of a
+// warp; the source rebuilds classic SDL's reports from the positions, so one
+// user gives the same commands on both libraries, pass by pass.
+TEST_F(Sampling, SdlCompatGivesTheClassicCommands) {
+  struct Step {
+    int x, y;  // where the user puts the pointer before the pass, or -1: no move
+  };
+  // Parked at the centre before the window opens, then pushes in several
+  // directions, two moves in one pass, a move to the window's edge and rests.
+  const Step steps[] = {{512, 384}, {-1, -1}, {530, 384}, {-1, -1}, {500, 370}, {-1, -1}, {-1, -1},
+                        {1023, 384}, {-1, -1}, {-1, -1}, {512, 390}, {-1, -1}};
+  Passes runs[2];
+  for (int compat = 0; compat < 2; ++compat) {
+    world::reset();
+    resetInput();
+    if (compat) sdlInput::behaveLikeCompat();
+    startSdlInput();
+    EXPECT_EQ(sdlIsCompat(), compat == 1);
+    for (const Step& step : steps) {
+      if (step.x >= 0) sdlInput::movePointer(step.x, step.y);
+      if (step.x == 500) sdlInput::movePointer(498, 371);
+      runs[compat].push_back(pass());
+    }
+  }
+  EXPECT_EQ(runs[1], runs[0]);
+  // The classic run itself: the first motion carries the absolute position.
+  ASSERT_FALSE(runs[0][0].empty());
+  EXPECT_EQ(runs[0][0][0], move(512, 384));
+  EXPECT_EQ(runs[0][7], std::vector<Sampled>{move(511, 0)});
 }
 
 }  // namespace

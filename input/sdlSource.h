@@ -1,0 +1,12 @@
+// The input source of the real game: SDL 1.2's events, pointer, buttons and keys.
+#pragma once
+
+struct InputSource;
+
+// Called once after the window is open: tells which SDL 1.2 is loaded (the
+// classic library or sdl12-compat) and forgets any earlier pointer position.
+void startSdlInput();
+// The source itself; startSdlInput first.
+const InputSource* sdlInputSource();
+// True when the loaded SDL 1.2 is sdl12-compat (the SDL 1.2 interface over SDL 2).
+bool sdlIsCompat();
