@@ -5,10 +5,19 @@
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "app/demo.h"
 #include "app/gameState.h"
+#include "app/options.h"
+#include "app/stateDigest.h"
 #include "app/world.h"
 #include "app/pass.h"
 #include "input/inputSource.h"
@@ -17,15 +26,21 @@
 #include "render/frame.h"
 #include "render/levelText.h"
 
-// SIGINT and SIGTERM end the game the way Escape does: the pass under way
-// completes and the normal shut-down runs, with exit status 0. The handlers
-// are installed before SDL starts, so SDL keeps its hands off both signals
-// (it only takes signals still at their default) and the window's close
-// request, which SDL reports as the same quit event, stays ignored. The
-// handler only sets its own flag; quitRequested stays the quit action's.
+// SIGINT, SIGTERM, SIGHUP (the terminal went away) and SIGQUIT (Ctrl-\\) end
+// the game the way Escape does: the pass under way completes and the normal
+// shut-down runs, with exit status 0. The handlers are installed before SDL
+// starts, so SDL keeps its hands off them (it only takes signals still at
+// their default) and the window's close request, which SDL reports as the
+// same quit event, stays ignored. The handler only sets its own flag;
+// quitRequested stays the quit action's. SDL starts without its
+// "parachute", which would shut SDL down inside a crash signal's handler
+// and can deadlock on a lock Xlib holds: a crash keeps its default action
+// and ends the process.
 static volatile std::sig_atomic_t terminationRequested = 0;
 
 static void onTerminationSignal(int) { terminationRequested = 1; }
+
+static const int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Each run starts without a pending request, then listens for one.
 static void installTerminationHandlers() {
@@ -33,8 +48,7 @@ static void installTerminationHandlers() {
   struct sigaction action = {};
   action.sa_handler = onTerminationSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int sig : terminationSignals) sigaction(sig, &action, nullptr);
 }
 
 // The hook that building the cursor marker calls to hide the system pointer:
@@ -47,7 +61,7 @@ static void failStartup(const char* what, const char* detail) {
 
 // Opens the window with the GL state the renderer expects (steps 2-6 of start-up).
 static bool openWindow() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
     failStartup("cannot open the display (is DISPLAY set?)", SDL_GetError());
     return false;
   }
@@ -58,9 +72,10 @@ static bool openWindow() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (SDL_SetVideoMode(screenWidth, screenHeight, 16, SDL_OPENGL | SDL_ANYFORMAT) == nullptr) {
-    // Without a reachable X display SDL falls back to drivers that have no
-    // OpenGL, so this is where a missing display shows.
-    failStartup("cannot open the 1024x768 OpenGL window: no usable display (is DISPLAY set to a running X server?)",
+    // The display answered (the video driver is pinned to X11), so what is
+    // missing is a visual with the colour, depth and double buffering asked for.
+    failStartup("cannot open the 1024x768 OpenGL window: the display offers no suitable OpenGL visual "
+                "(8 bits per colour, a depth buffer, double buffering)",
                 SDL_GetError());
     return false;
   }
@@ -112,23 +127,179 @@ static void shutDown() {
   SDL_Quit();
 }
 
-int runGame() {
+// SDL 1.2 on X11 is the library the game is made for. sdl12-compat, asked
+// for no driver, tries Wayland and then drivers that show nothing, so a
+// start without an X display would run on in no window at all. The driver is
+// pinned to X11 unless the player chose one.
+static void pinVideoDriver() { setenv("SDL_VIDEODRIVER", "x11", 0); }
+
+namespace {
+
+// What a run with demo options does besides playing.
+struct DemoSession {
+  const GameOptions& options;
+  Demo demo;                 // the demo played back
+  DemoRecorder recorder;     // the demo being recorded
+  DemoPass capture;          // the raw input of the pass under way
+  long firstDiffering = 0;   // first played pass whose digest differs, 0 while all agree
+  bool stoppedEarly = false; // Escape or a signal ended playback before its end
+  std::vector<double> passMilliseconds;
+
+  explicit DemoSession(const GameOptions& o) : options(o) {}
+  bool playing() const { return options.mode == GameOptions::PlayDemo || options.mode == GameOptions::TimeDemo; }
+  bool recording() const { return options.mode == GameOptions::Record; }
+};
+
+}  // namespace
+
+// Loads the demo to play or opens the recording, before anything starts:
+// a bad file ends the run with status 2.
+static bool prepareDemo(DemoSession& session) {
+  std::string error;
+  const char* path = session.options.demoPath.c_str();
+  if (session.playing() && !readDemo(path, &session.demo, &error)) {
+    std::fprintf(stderr, "quarrow: demo %s: %s\n", path, error.c_str());
+    return false;
+  }
+  if (session.recording()) {
+    if (!session.recorder.open(session.options.demoPath, session.options.force, &error)) {
+      std::fprintf(stderr, "quarrow: cannot record into %s: %s\n", path, error.c_str());
+      return false;
+    }
+    std::printf("quarrow: recording into %s (named %s when the game ends)\n", session.recorder.partPath().c_str(),
+                path);
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+// While a demo plays, the player's own input is ignored but for Escape.
+static bool escapeHeld() {
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+  }
+  return SDL_GetKeyState(nullptr)[SDLK_ESCAPE] != 0;
+}
+
+static double millisecondsBetween(const timespec& a, const timespec& b) {
+  return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
+}
+
+// The game's loop: one pass, then the sleep that paces it (none for a timedemo).
+static void runLoop(DemoSession& session) {
+  const bool timed = session.options.mode == GameOptions::TimeDemo;
+  while (!quitRequested && !terminationRequested) {
+    if (session.playing()) {
+      if (playbackPosition() >= session.demo.passes.size()) break;
+      if (escapeHeld()) {
+        session.stoppedEarly = true;
+        break;
+      }
+    }
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    runPass(renderFrame);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));
+    if (session.recording()) {
+      session.capture.digest = worldDigest();
+      session.recorder.writePass(session.capture);
+    }
+    if (session.playing() && session.firstDiffering == 0 &&
+        worldDigest() != session.demo.passes[playbackPosition() - 1].digest)
+      session.firstDiffering = long(playbackPosition());
+    if (!timed) SDL_Delay(50);
+  }
+  if (session.playing() && terminationRequested && playbackPosition() < session.demo.passes.size())
+    session.stoppedEarly = true;
+}
+
+// With --hold the last picture stays until Escape or a signal.
+static void holdLastPicture() {
+  while (!terminationRequested && !escapeHeld()) SDL_Delay(50);
+}
+
+static double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[size_t(p * double(values.size() - 1) + 0.5)];
+}
+
+// Says how playback ended and gives the exit status: 0 when the world is the
+// one recorded (or playback was stopped early), 3 when it is not.
+static int reportPlayback(const DemoSession& session, double wallSeconds) {
+  const char* path = session.options.demoPath.c_str();
+  const size_t played = playbackPosition(), total = session.demo.passes.size();
+  if (session.options.mode == GameOptions::TimeDemo && played > 0) {
+    const std::vector<double>& t = session.passMilliseconds;
+    std::printf("quarrow: timedemo %s: %zu passes in %.3f s, %.1f passes/s; pass time median %.2f ms, "
+                "95th percentile %.2f ms, max %.2f ms\n",
+                path, played, wallSeconds, double(played) / wallSeconds, percentile(t, 0.5), percentile(t, 0.95),
+                percentile(t, 1.0));
+  }
+  if (session.stoppedEarly) {
+    std::printf("quarrow: demo %s stopped at pass %zu of %zu\n", path, played, total);
+    return 0;
+  }
+  const bool same = session.firstDiffering == 0 && worldDigest() == session.demo.finalDigest;
+  if (same) {
+    std::printf("quarrow: demo %s ended at pass %zu: the world is the one recorded\n", path, played);
+  } else if (session.firstDiffering != 0) {
+    std::printf("quarrow: demo %s ended at pass %zu: the world differs from the recording from pass %ld on\n",
+                path, played, session.firstDiffering);
+  } else {
+    std::printf("quarrow: demo %s ended at pass %zu: the final world differs from the recording\n", path, played);
+  }
+  if (!session.demo.complete)
+    std::printf("quarrow: demo %s has no end record: the recording was cut off after pass %zu\n", path, total);
+  std::fflush(stdout);
+  return same ? 0 : 3;
+}
+
+// Gives the recording its trailer and its name; the status of the run.
+static int finishRecording(DemoSession& session) {
+  std::string error;
+  if (!session.recorder.finish(worldDigest(), &error)) {
+    std::fprintf(stderr, "quarrow: cannot finish the recording %s: %s\n", session.options.demoPath.c_str(),
+                 error.c_str());
+    return 1;
+  }
+  std::printf("quarrow: recorded %ld passes into %s\n", session.recorder.passes(), session.options.demoPath.c_str());
+  return 0;
+}
+
+int runGame(const GameOptions& options) {
   installTerminationHandlers();
+  DemoSession session(options);
+  if (!prepareDemo(session)) return 2;
+  pinVideoDriver();
   // SDL comes up before initGame, as its start-up layer does on the
   // platforms that have one.
-  SDL_Init(0);
+  SDL_Init(SDL_INIT_NOPARACHUTE);
   if (!initGame()) {
     // The reason is on stderr already; release what did come up.
     shutDown();
+    session.recorder.discard();
     return 1;
   }
+  if (session.recording()) inputSource = recordingSource(inputSource, &session.capture);
+  if (session.playing()) inputSource = playbackSource(&session.demo);
   buildBackdropTexture();
   generateFirstSector();
   SDL_PumpEvents();
-  while (!quitRequested && !terminationRequested) {
-    runPass(renderFrame);
-    SDL_Delay(50);
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  runLoop(session);
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  int status = 0;
+  if (session.playing()) {
+    status = reportPlayback(session, millisecondsBetween(start, end) / 1e3);
+    if (options.hold && !session.stoppedEarly && !terminationRequested) holdLastPicture();
   }
+  if (session.recording()) status = finishRecording(session);
   shutDown();
-  return 0;
+  return status;
 }
+
+int runGame() { return runGame(GameOptions()); }

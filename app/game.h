@@ -5,5 +5,9 @@
 // player and cursor marker, the queues and the first level text.
 // Returns false (after one line on stderr) when the display or the font cannot be had.
 bool initGame();
+struct GameOptions;
+
 // The main function's body: start-up, world, loop, shut-down. Returns the exit status.
+int runGame(const GameOptions& options);
+// The same with no options: the plain game.
 int runGame();

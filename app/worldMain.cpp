@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/demo.h"
 #include "app/gameState.h"
 #include "app/world.h"
 #include "random/mtrand.h"
@@ -29,6 +30,7 @@ static int usage() {
   std::fprintf(stderr,
                "usage: quarrow-world startup\n"
                "       quarrow-world walk 'STEP;STEP;...'\n"
+               "       quarrow-world play DEMO     play a recorded demo without a window\n"
                "steps, applied in order after start-up:\n"
                "  OX,OZ                        move the window origin and rebuild the sector\n"
                "                               (multiples of 10, at most 2000000000 either way)\n"
@@ -258,7 +260,36 @@ static void printState() {
   std::printf("]}\n");
 }
 
+// Plays a demo headless from start-up and prints the world it ends in. The
+// verdict goes to stderr; the status is 0 when the world is the one recorded,
+// 3 when it is not, 2 for a file that is no demo.
+static int playDemoFile(const char* path) {
+  Demo demo;
+  std::string error;
+  if (!readDemo(path, &demo, &error)) {
+    std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
+    return 2;
+  }
+  setStateDefaults();
+  createWorldObjects();
+  generateFirstSector();
+  uint64_t digest = 0;
+  const long differing = playDemoHeadless(demo, &digest);
+  const bool same = differing == 0 && digest == demo.finalDigest;
+  if (same)
+    std::fprintf(stderr, "quarrow-world: demo %s: %zu passes, the world is the one recorded\n", path,
+                 demo.passes.size());
+  else if (differing != 0)
+    std::fprintf(stderr, "quarrow-world: demo %s: the world differs from the recording from pass %ld on\n", path,
+                 differing);
+  else
+    std::fprintf(stderr, "quarrow-world: demo %s: the final world differs from the recording\n", path);
+  printState();
+  return same ? 0 : 3;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "play") == 0) return playDemoFile(argv[2]);
   bool walk = argc == 3 && std::strcmp(argv[1], "walk") == 0;
   if (!walk && !(argc == 2 && std::strcmp(argv[1], "startup") == 0)) return usage();
   std::vector<Step> steps;

@@ -23,6 +23,3 @@ void startSoakWorld();
 // Runs `passes` passes of the seeded player `seed`. With `fullChecksEvery` n,
 // every vertex of the world is checked for NaN every n passes (cheap checks run every pass).
 SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery);
-// Hash of everything the world consists of: cells, edit store, entities with
-// their meshes, player, camera, level, origin and the random stream.
-uint64_t worldDigest();

@@ -120,7 +120,7 @@ int sdlInputCount(const std::string& name) {
 // What start-up asks of the platform, from SDL's video start to the first text.
 std::vector<std::string> startUpCalls() {
   return {
-      withArgs("SDL_InitSubSystem", {SDL_INIT_VIDEO}),
+      withArgs("SDL_InitSubSystem", {SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE}),
       withArgs("SDL_GL_SetAttribute", {SDL_GL_ALPHA_SIZE, 8}),
       withArgs("SDL_GL_SetAttribute", {SDL_GL_RED_SIZE, 8}),
       withArgs("SDL_GL_SetAttribute", {SDL_GL_GREEN_SIZE, 8}),
@@ -319,7 +319,7 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
     const int passes = press + 1;
     const std::vector<std::string> calls = describedCalls();
     ASSERT_GT(calls.size(), startUpCalls().size());
-    EXPECT_EQ(calls[0], withArgs("SDL_Init", {0}));
+    EXPECT_EQ(calls[0], withArgs("SDL_Init", {SDL_INIT_NOPARACHUTE}));
     EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 1 + startUpCalls().size()), startUpCalls());
     // The backdrop is built after start-up and before the first frame.
     const size_t text = glRecorder::findCall("TTF_RenderUTF8_Solid");
@@ -354,7 +354,7 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
 // Ctrl-C or a termination request during a pass: that pass completes with
 // its frame and sleep, shut-down runs as after Escape, and the status is 0.
 TEST_F(Spine, TerminationSignalEndsTheLoopAfterThePassLikeEscape) {
-  const int signals[] = {SIGINT, SIGTERM};
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   for (int sig : signals) {
     SetUp();
     platform.afterDelay = [sig](int count) {

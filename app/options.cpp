@@ -1,0 +1,97 @@
+#include "app/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef QUARROW_VERSION
+#define QUARROW_VERSION "unknown"
+#endif
+
+static const char usageText[] =
+    "usage: quarrow [OPTION]\n"
+    "Walk an endless land, reshape it and reach the goals. Escape quits.\n"
+    "\n"
+    "  --record FILE    play and record a demo into FILE (written as FILE.part\n"
+    "                   until the game ends)\n"
+    "  --force          with --record: replace FILE if it exists\n"
+    "  --play FILE      play a demo back in the window at the game's pace\n"
+    "  --hold           with --play: keep the last picture until Escape\n"
+    "  --timedemo FILE  play a demo back as fast as it goes and print timings\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the game ends normally (or a demo ends where it was\n"
+    "recorded), 1 when the display or the font cannot be had, 2 for a bad\n"
+    "command line or demo file, 3 when a demo ends in another world than recorded.\n";
+
+static int badUsage(const char* what, const char* option) {
+  std::fprintf(stderr, "quarrow: %s '%s'\n%s", what, option, usageText);
+  return 2;
+}
+
+// "--name VALUE" or "--name=VALUE"; advances i past the value.
+static bool takeValue(int argc, char** argv, int* i, const char* name, std::string* value, bool* missing) {
+  const char* arg = argv[*i];
+  const size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0) return false;
+  if (arg[n] == '=') {
+    *value = arg + n + 1;
+    *missing = value->empty();
+    return true;
+  }
+  if (arg[n] != '\0') return false;
+  if (*i + 1 >= argc) {
+    *missing = true;
+    return true;
+  }
+  *value = argv[++*i];
+  *missing = value->empty();
+  return true;
+}
+
+int parseOptions(int argc, char** argv, GameOptions* options) {
+  *options = GameOptions();
+  bool modeSet = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0) {
+      std::fputs(usageText, stdout);
+      return 0;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      std::printf("quarrow %s\n", QUARROW_VERSION);
+      return 0;
+    }
+    if (std::strcmp(arg, "--force") == 0) {
+      options->force = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--hold") == 0) {
+      options->hold = true;
+      continue;
+    }
+    static const struct {
+      const char* name;
+      GameOptions::Mode mode;
+    } modes[] = {{"--record", GameOptions::Record}, {"--play", GameOptions::PlayDemo},
+                 {"--timedemo", GameOptions::TimeDemo}};
+    bool matched = false;
+    for (const auto& m : modes) {
+      std::string value;
+      bool missing = false;
+      if (!takeValue(argc, argv, &i, m.name, &value, &missing)) continue;
+      if (missing) return badUsage("a file name must follow", m.name);
+      if (modeSet) return badUsage("only one of --record, --play and --timedemo may be given, not also", m.name);
+      options->mode = m.mode;
+      options->demoPath = value;
+      modeSet = matched = true;
+      break;
+    }
+    if (matched) continue;
+    if (arg[0] == '-' && arg[1] != '\0') return badUsage("unrecognised option", arg);
+    return badUsage("unexpected argument", arg);
+  }
+  if (options->force && options->mode != GameOptions::Record) return badUsage("this option goes with --record:", "--force");
+  if (options->hold && options->mode != GameOptions::PlayDemo) return badUsage("this option goes with --play:", "--hold");
+  return -1;
+}
