@@ -84,5 +84,6 @@ size_t playbackPosition();
 // Plays a whole demo through the game's loop with no window: each frame
 // only makes its changes to the state. Start-up must have run. Returns the
 // 1-based number of the first pass whose digest differs from the recording
-// (0 when all agree), and the final digest in `finalDigest`.
-long playDemoHeadless(const Demo& demo, uint64_t* finalDigest);
+// (0 when all agree), and the final digest in `finalDigest`. `frame`, when
+// given, is a frame step that must call advanceFrameState.
+long playDemoHeadless(const Demo& demo, uint64_t* finalDigest, void (*frame)() = nullptr);

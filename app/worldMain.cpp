@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/demo.h"
+#include "render/frameState.h"
 #include "app/gameState.h"
 #include "app/world.h"
 #include "random/mtrand.h"
@@ -260,6 +261,18 @@ static void printState() {
   std::printf("]}\n");
 }
 
+// What a headless playback went through, for its summary line.
+static long playedFlashes = 0, playedRebuilds = 0;
+static int lastOriginX = 0, lastOriginZ = 0;
+
+static void countingFrame() {
+  if (flashActive) ++playedFlashes;
+  if (originX != lastOriginX || originZ != lastOriginZ) ++playedRebuilds;
+  lastOriginX = originX;
+  lastOriginZ = originZ;
+  advanceFrameState();
+}
+
 // Plays a demo headless from start-up and prints the world it ends in. The
 // verdict goes to stderr; the status is 0 when the world is the one recorded,
 // 3 when it is not, 2 for a file that is no demo.
@@ -274,11 +287,12 @@ static int playDemoFile(const char* path) {
   createWorldObjects();
   generateFirstSector();
   uint64_t digest = 0;
-  const long differing = playDemoHeadless(demo, &digest);
+  const long differing = playDemoHeadless(demo, &digest, countingFrame);
   const bool same = differing == 0 && digest == demo.finalDigest;
+  std::fprintf(stderr, "quarrow-world: demo %s: %zu passes, level %d, %ld sector rebuilds, %ld flashes\n", path,
+               demo.passes.size(), level, playedRebuilds, playedFlashes);
   if (same)
-    std::fprintf(stderr, "quarrow-world: demo %s: %zu passes, the world is the one recorded\n", path,
-                 demo.passes.size());
+    std::fprintf(stderr, "quarrow-world: demo %s: the world is the one recorded\n", path);
   else if (differing != 0)
     std::fprintf(stderr, "quarrow-world: demo %s: the world differs from the recording from pass %ld on\n", path,
                  differing);

@@ -10,11 +10,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/pass.h"
-#include "app/stateDigest.h"
-#include "app/gameState.h"
-#include "render/frameState.h"
-
 static const char demoMagic[] = "QUARROW-DEMO";
 
 // --- Reading ---------------------------------------------------------------
@@ -99,6 +94,7 @@ bool parsePass(const std::string& line, long expected, DemoPass* pass, std::stri
 bool parseDemo(const std::string& text, Demo* demo, std::string* error) {
   *demo = Demo();
   if (text.empty()) return fail(error, "empty file");
+  if (text.compare(0, std::strlen(demoMagic), demoMagic) != 0) return fail(error, "not a Quarrow demo");
   size_t start = 0, lineNumber = 0;
   bool trailer = false;
   while (start < text.size()) {
@@ -265,89 +261,3 @@ void DemoRecorder::discard() {
   unlink(partPath().c_str());
 }
 
-// --- Sources ---------------------------------------------------------------
-
-namespace {
-
-const InputSource* recordInner = nullptr;
-DemoPass* recordCapture = nullptr;
-
-void recordBegin(int* x, int* y, uint8_t* buttons) {
-  recordInner->beginPass(x, y, buttons);
-  recordCapture->pointerX = *x;
-  recordCapture->pointerY = *y;
-  recordCapture->buttons = *buttons;
-  recordCapture->motions.clear();
-  recordCapture->keys = 0;
-}
-
-bool recordMotion(MotionEvent* m) {
-  if (!recordInner->nextMotion(m)) return false;
-  recordCapture->motions.push_back(*m);
-  return true;
-}
-
-void recordWarp(int x, int y) { recordInner->warpPointer(x, y); }
-
-uint16_t recordKeys() { return recordCapture->keys = recordInner->heldKeys(); }
-
-const InputSource recorder = {recordBegin, recordMotion, recordWarp, recordKeys};
-
-const Demo* playing = nullptr;
-size_t playPass = 0;    // passes handed out
-size_t playMotion = 0;  // motions of the current pass handed out
-
-const DemoPass& currentPass() { return playing->passes[playPass - 1]; }
-
-void playBegin(int* x, int* y, uint8_t* buttons) {
-  ++playPass;
-  playMotion = 0;
-  if (playPass > playing->passes.size()) {
-    // Past the end the player stands still and lets go of everything.
-    *buttons = 0;
-    return;
-  }
-  *x = currentPass().pointerX;
-  *y = currentPass().pointerY;
-  *buttons = currentPass().buttons;
-}
-
-bool playMotionNext(MotionEvent* m) {
-  if (playPass > playing->passes.size() || playMotion >= currentPass().motions.size()) return false;
-  *m = currentPass().motions[playMotion++];
-  return true;
-}
-
-void playWarp(int, int) {}
-
-uint16_t playKeys() { return playPass > playing->passes.size() ? 0 : currentPass().keys; }
-
-const InputSource player = {playBegin, playMotionNext, playWarp, playKeys};
-
-}  // namespace
-
-const InputSource* recordingSource(const InputSource* inner, DemoPass* capture) {
-  recordInner = inner;
-  recordCapture = capture;
-  return &recorder;
-}
-
-const InputSource* playbackSource(const Demo* demo) {
-  playing = demo;
-  playPass = 0;
-  playMotion = 0;
-  return &player;
-}
-
-size_t playbackPosition() { return playPass; }
-
-long playDemoHeadless(const Demo& demo, uint64_t* finalDigest) {
-  inputSource = playbackSource(&demo);
-  long firstDiffering = 0;
-  for (size_t i = 0; i < demo.passes.size() && !quitRequested; ++i) {
-    runPass(advanceFrameState);
-    if (firstDiffering == 0 && worldDigest() != demo.passes[i].digest) firstDiffering = long(i) + 1;
-  }
-  *finalDigest = worldDigest();
-  return firstDiffering;
-}

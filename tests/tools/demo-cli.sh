@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The game's command line and its demo files, through the real binary and
+# without a display (a bad command line or demo file is refused before the
+# window would open, so no display is needed: DISPLAY is unset, and a run
+# that tried to open the window would end with status 1 instead of 2).
+set -u
+game=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset DISPLAY
+fail() { echo "FAIL: $*"; exit 1; }
+
+# expect STATUS WHAT ARGS...: runs the game, checks the status, keeps stdout and stderr.
+expect() {
+  local want=$1 what=$2 status
+  shift 2
+  "$game" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" -eq "$want" ] || fail "$what: status $status, expected $want ($(head -n 1 "$work/err"))"
+}
+
+expect 0 "--help" --help
+grep -q '^usage: quarrow ' "$work/out" || fail "--help prints no usage"
+[ -s "$work/err" ] && fail "--help writes to stderr"
+expect 0 "--version" --version
+grep -Eq '^quarrow [0-9]+\.[0-9]+' "$work/out" || fail "--version: $(cat "$work/out")"
+
+while IFS='|' read -r what expected args; do
+  # shellcheck disable=SC2086
+  expect 2 "$what" $args
+  [ "$(head -n 1 "$work/err")" = "quarrow: $expected" ] || fail "$what: first line is '$(head -n 1 "$work/err")'"
+  grep -q '^usage: quarrow ' "$work/err" || fail "$what: no usage on stderr"
+done <<'TABLE'
+unknown option|unrecognised option '--fly'|--fly
+stray argument|unexpected argument 'level3'|level3
+no file after --play|a file name must follow '--play'|--play
+empty file name|a file name must follow '--record'|--record=
+two demo modes|only one of --record, --play and --timedemo may be given, not also '--record'|--play a --record b
+--force alone|this option goes with --record: '--force'|--force
+--hold with --record|this option goes with --play: '--hold'|--record x --hold
+TABLE
+
+# Bad demo files: one line naming the file and what is wrong.
+printf 'QUARROW-DEMO 1 1.0.0\n' >"$work/header"
+: >"$work/empty"
+printf 'MZ\220\0\3\0\0\0' >"$work/garbage"
+printf 'QUARROW-DEMO 7 9.9.9\n' >"$work/newer"
+{ cat "$work/header"; printf 'p 1 512 384 0 0 1 512 38'; } >"$work/truncated"
+{ cat "$work/header"; printf 'p 1 512 384 0 0 99999999 0000000000000000\n'; } >"$work/absurd"
+mkfifo "$work/pipe"
+while IFS='|' read -r file reason; do
+  for mode in --play --timedemo; do
+    expect 2 "$mode $file" "$mode" "$work/$file"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$mode $file: more than one line: $(cat "$work/err")"
+    grep -qF "quarrow: demo $work/$file: $reason" "$work/err" || fail "$mode $file: $(cat "$work/err")"
+  done
+done <<'TABLE'
+missing|No such file or directory
+empty|empty file
+garbage|not a Quarrow demo
+newer|format version 7, newer than this game reads (1)
+truncated|line 2: cut off in the middle of a record
+absurd|line 2: 99999999 motion events in one pass (at most 4096)
+pipe|not a regular file
+TABLE
+
+# A recording never replaces a file unless asked to.
+echo precious >"$work/keep.demo"
+expect 2 "--record onto a file" --record "$work/keep.demo"
+grep -qF "quarrow: cannot record into $work/keep.demo: it exists already (--force overwrites it)" "$work/err" ||
+  fail "--record onto a file: $(cat "$work/err")"
+[ "$(cat "$work/keep.demo")" = precious ] || fail "--record changed the file it refused"
+[ -e "$work/keep.demo.part" ] && fail "--record left a .part behind"
+# Without a display the recording that could not start leaves nothing behind.
+expect 1 "--record without a display" --record "$work/new.demo"
+[ -e "$work/new.demo.part" ] || [ -e "$work/new.demo" ] && fail "a failed start left a recording behind"
+echo "command line tests passed"
