@@ -3,8 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "app/gameState.h"
+#include "app/pass.h"
+#include "input/inputSource.h"
+#include "render/frameState.h"
 #include "app/stateDigest.h"
 #include "app/world.h"
 #include "input/commandQueue.h"
@@ -36,8 +40,10 @@ struct Dice {
 // What the scripted player is doing for the next few passes.
 struct Segment {
   int passesLeft = 0;
-  int keys[3] = {-1, -1, -1};  // input commands held during the segment
-  bool mouseWalk = false;      // random pointer pushes while walking
+  uint16_t keys = 0;      // BoundKey bits held during the segment
+  uint8_t buttons = 0;    // buttons held in the segment's first pass, then let go
+  bool mouseWalk = false; // random pointer pushes while walking
+  int pointerX = 512, pointerY = 384;
 };
 }  // namespace
 
@@ -98,35 +104,50 @@ static std::string checkPass(bool full) {
   return s;
 }
 
+// The player's dice, segment and pointer, read by its input source.
+namespace {
+Dice* playerDice = nullptr;
+Segment* playerSegment = nullptr;
+std::vector<MotionEvent> pendingMotions;  // this pass's motion events, in order
+size_t nextMotionIndex = 0;
+bool segmentFirstPass = false;
+}  // namespace
+
 // Finds a pointer position over an entity, if any is on screen.
-static bool pointAtEntity(Dice& dice) {
+static bool pointAtEntity(Dice& dice, Segment& s) {
   int start = dice.below(64 * 48);
   for (int k = 0; k < 64 * 48; ++k) {
     int cell = (start + k) % (64 * 48);
-    mouseX = (cell % 64) * 16 + 8;
-    mouseY = (cell / 64) * 16 + 8;
+    mouseX = s.pointerX = (cell % 64) * 16 + 8;
+    mouseY = s.pointerY = (cell / 64) * 16 + 8;
     if (pickEntity()) return true;
   }
   return false;
 }
 
+static uint16_t bit(int key) { return uint16_t(1u << key); }
+
+// A click is a button held for one pass and let go in the next.
+static Segment click(uint8_t button) {
+  Segment s;
+  s.buttons = button;
+  s.passesLeft = 2;
+  return s;
+}
+
 static Segment chooseSegment(Dice& dice) {
   Segment s;
   int roll = dice.below(100);
-  const int arrows[4] = {InKeyLeft, InKeyRight, InKeyUp, InKeyDown};
+  const int arrows[4] = {KeyLeft, KeyRight, KeyUp, KeyDown};
   if (interactionMode == WalkMode) {
-    if (roll < 20) {
-      s.keys[0] = InLeftClick;  // start editing
-      s.passesLeft = 1;
-    } else if (roll < 23) {
-      s.keys[0] = InRightClick;
-      s.passesLeft = 1;
-    } else if (roll < 28) {
-      s.keys[0] = InKeyPageUp + dice.below(2);  // raise or lower at the centre
+    if (roll < 20) return click(buttonLeftMask);  // start editing
+    if (roll < 23) return click(buttonRightMask);
+    if (roll < 28) {
+      s.keys = bit(KeyPageUp + dice.below(2));  // raise or lower at the centre
       s.passesLeft = 1 + dice.below(6);
     } else {
-      s.keys[0] = arrows[dice.below(4)];
-      if (roll < 45) s.keys[1] = arrows[dice.below(4)];
+      s.keys = bit(arrows[dice.below(4)]);
+      if (roll < 45) s.keys = uint16_t(s.keys | bit(arrows[dice.below(4)]));
       s.mouseWalk = roll > 85;
       // Long straight walks reach the edge of the world and push against it.
       s.passesLeft = roll < 36 ? 150 + dice.below(250) : 5 + dice.below(60);
@@ -134,61 +155,85 @@ static Segment chooseSegment(Dice& dice) {
     return s;
   }
   if (roll < 5) {
-    s.keys[0] = InLeftClick;  // back to walking
-    s.passesLeft = 1;
+    s = click(buttonLeftMask);  // back to walking
+    s.pointerX = mouseCentreX;
+    s.pointerY = mouseCentreY;
     return s;
   }
-  const int editKeys[9] = {InKeyPageUp, InKeyPageDown, InKeyMinus, InKeyZero, InKeySpace,
-                           InKeyLeft, InKeyRight, InKeyUp, InKeyDown};
-  s.keys[0] = editKeys[dice.below(9)];
-  if (roll < 30) s.keys[1] = editKeys[dice.below(9)];
+  const int editKeys[9] = {KeyPageUp, KeyPageDown, KeyMinus, KeyZero, KeySpace, KeyLeft, KeyRight, KeyUp, KeyDown};
+  s.keys = bit(editKeys[dice.below(9)]);
+  if (roll < 30) s.keys = uint16_t(s.keys | bit(editKeys[dice.below(9)]));
   s.passesLeft = 1 + dice.below(12);
-  if (roll < 50) pointAtEntity(dice);
+  s.pointerX = mouseX;
+  s.pointerY = mouseY;
+  if (roll < 50) pointAtEntity(dice, s);
   else if (roll < 80) {
-    mouseX = dice.below(1024);
-    mouseY = dice.below(768);
+    s.pointerX = dice.below(1024);
+    s.pointerY = dice.below(768);
   }
   return s;
 }
 
-// The input commands of one pass, as sampling would queue them.
-static void pushSegmentInput(Dice& dice, Segment& seg) {
-  for (int key : seg.keys) {
-    if (key < 0) continue;
-    pushInts(inputQueue, key, 0);
-  }
-  if (seg.mouseWalk && interactionMode == WalkMode) {
-    int dx = dice.below(41) - 20, dy = dice.below(41) - 20;
-    pushInts(inputQueue, InMouseMove, 2, dx, dy);
-    pushInts(inputQueue, InMouseMove, 2, -dx, -dy);  // the warp back to the centre
-  }
+// The player's input source. While walking the pointer is held at the
+// centre: a push is a motion away from it, and the warp the game answers
+// with brings the motion back at once, within the same pass, as classic SDL
+// on a quick X server reports it.
+static void soakBegin(int* x, int* y, uint8_t* buttons) {
+  Segment& seg = *playerSegment;
+  pendingMotions.clear();
+  nextMotionIndex = 0;
+  *buttons = segmentFirstPass ? seg.buttons : 0;
   if (interactionMode == WalkMode) {
-    mouseX = mouseCentreX;
-    mouseY = mouseCentreY;
+    *x = mouseCentreX;
+    *y = mouseCentreY;
+    if (seg.mouseWalk) {
+      const int dx = playerDice->below(41) - 20, dy = playerDice->below(41) - 20;
+      pendingMotions.push_back({mouseCentreX + dx, mouseCentreY + dy, dx, dy});
+      *x = mouseCentreX + dx;
+      *y = mouseCentreY + dy;
+    }
+  } else {
+    *x = seg.pointerX;
+    *y = seg.pointerY;
   }
 }
+
+static bool soakMotion(MotionEvent* m) {
+  if (nextMotionIndex >= pendingMotions.size()) return false;
+  *m = pendingMotions[nextMotionIndex++];
+  return true;
+}
+
+static void soakWarp(int x, int y) {
+  const MotionEvent& last = pendingMotions[nextMotionIndex - 1];
+  if (last.x != x || last.y != y) pendingMotions.push_back({x, y, x - last.x, y - last.y});
+}
+
+static uint16_t soakKeys() { return playerSegment->keys; }
+
+static const InputSource soakSource = {soakBegin, soakMotion, soakWarp, soakKeys};
 
 SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery) {
   startSoakWorld();
   SoakResult result;
   Dice dice{seed};
   Segment seg;
+  playerDice = &dice;
+  playerSegment = &seg;
+  inputSource = &soakSource;
   int lastOriginX = originX, lastOriginZ = originZ, lastSeed = playerShapeSeed;
-  // Each pass runs the game's steps without drawing: lightning, the
-  // player's input, translation, the world update.
+  // Each pass is the game's own pass, its frame making only its changes to the state.
   for (long pass = 0; pass < passes; ++pass) {
-    if (seg.passesLeft <= 0) seg = chooseSegment(dice);
-    updateLightning();
+    segmentFirstPass = seg.passesLeft <= 0;
+    if (segmentFirstPass) seg = chooseSegment(dice);
+    const int modeBefore = interactionMode;
+    runPass(advanceFrameState);
+    --seg.passesLeft;
     if (flashActive) ++result.flashes;
-    pushSegmentInput(dice, seg);
-    // A click is one press: it must not repeat while the segment runs on.
-    if (seg.keys[0] == InLeftClick || seg.keys[0] == InRightClick) seg.passesLeft = 0;
-    else --seg.passesLeft;
-    translateInput();
-    for (const Command* c = actionQueue->next; c; c = c->next)
-      if (c->type == ActRaiseTerrain || c->type == ActSmoothTerrain) ++result.edits;
+    if ((seg.keys & (bit(KeyPageUp) | bit(KeyPageDown))) ||
+        (modeBefore == EditMode && (seg.keys & bit(KeySpace)) && selectedEntity == nullptr))
+      ++result.edits;
     if (selectedEntity && interactionMode != WalkMode) ++result.selections;
-    updateWorld();
     if (originX != lastOriginX || originZ != lastOriginZ) ++result.rebuilds;
     if (playerShapeSeed != lastSeed) ++result.reshapes;
     lastOriginX = originX;
@@ -205,6 +250,7 @@ SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery) {
       break;
     }
   }
+  inputSource = nullptr;
   result.digest = worldDigest();
   return result;
 }

@@ -10,7 +10,7 @@ struct SoakResult {
   long passes = 0;          // passes run
   long rebuilds = 0;        // sector rebuilds seen (origin changes)
   int maxLevel = 0;         // highest level reached
-  long edits = 0;           // terrain actions applied (raise and smooth)
+  long edits = 0;           // passes with the land raised, lowered or smoothed
   long reshapes = 0;        // new player shapes
   long selections = 0;      // passes with an entity under the pointer outside walking
   long flashes = 0;         // lightning flashes started
