@@ -5,7 +5,8 @@
 #   2. an AddressSanitizer + UndefinedBehaviorSanitizer build of the headless
 #      tests (leaks included), with the short soak;
 #   3. the replay check: the same scripted player ends in the same world in
-#      every build type.
+#      every build type, and so do the golden demos;
+#   4. a bounded fuzzing of the demo reader.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -26,9 +27,16 @@ echo "== sanitized headless tests"
 # The world must not depend on the optimisation level: the same player gives
 # the same digest in the sanitized, Release and Debug builds.
 cmake -S "$root" -B "$root/build-debug" -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$root/build-debug" -j "$jobs" --target soak
+cmake --build "$root/build-debug" -j "$jobs" --target soak quarrow-world
 echo "== replay across builds"
 bash "$root/tests/tools/replay.sh" "$root/build/tests/soak" "$root/build-asan/tests/soak" "$root/build-debug/tests/soak"
+# The golden demos also end in their recorded worlds in the Debug build (the
+# Release and sanitized builds play them among their headless tests).
+echo "== golden demos, Debug build"
+bash "$root/tests/tools/golden-demos.sh" "$root/build-debug/quarrow-world" "$root"/tests/demos/*.demo
+
+echo "== fuzzing the demo reader"
+bash "$root/scripts/fuzz-demo.sh" 30
 
 echo "== all tests"
 # The end-to-end tests drive real windows in software rendering: they run a
