@@ -298,6 +298,9 @@ static int playDemoFile(const char* path) {
                  differing);
   else
     std::fprintf(stderr, "quarrow-world: demo %s: the final world differs from the recording\n", path);
+  if (!demo.complete)
+    std::fprintf(stderr, "quarrow-world: demo %s has no end record: the recording was cut off after pass %zu\n", path,
+                 demo.passes.size());
   printState();
   return same ? 0 : 3;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A golden demo played back in the real window ends in the world it was
-# recorded in, and two playbacks end on the same picture, to the pixel: the
-# picture is taken once the demo's last pass is on the screen (--hold keeps
-# it there), not at a time. Escape then ends the game with status 0.
+# recorded in, even when the player meddles, and two playbacks end on the
+# same picture, to the pixel: the
+# picture is taken once the demo's last pass is on the screen (--hold
+# keeps it there), not at a time. Escape then ends the game with status 0.
 set -u
 . "$QUARROW_TOOLS/xvfb.sh"
 demo="$(dirname "$0")/../demos/${QUARROW_DEMO:-objects}.demo"
@@ -17,12 +18,26 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cp "$QUARROW_FONT" "$work/SCRIPTBL.TTF"
 
-# play N: plays the demo on a fresh display and leaves its last picture in $work/N.png.
+# meddle: what a player might do during playback, all of which it ignores.
+meddle() {
+  sleep 2
+  xdotool keydown Left mousemove 300 300 mousedown 1
+  sleep 1
+  xdotool keyup Left mouseup 1 keydown Prior mousemove 700 500
+  sleep 1
+  xdotool keyup Prior mousedown 3
+  sleep 0.5
+  xdotool mouseup 3
+}
+
+# play N: plays the demo on a fresh display and leaves its last picture in
+# $work/N.png; the second time the player meddles.
 play() {
   local n=$1 window="" i status
   start_xvfb || fail "no virtual display"
   (cd "$work" && exec "$QUARROW_BIN" --play "$demo" --hold) >"$work/out$n" 2>"$work/err$n" &
   GAME_PID=$!
+  [ "$n" = 2 ] && meddle
   for i in $(seq 1 1200); do
     grep -q "ended at pass" "$work/out$n" && break
     kill -0 "$GAME_PID" 2>/dev/null || fail "playback $n ended early: $(cat "$work/err$n")"
