@@ -263,7 +263,7 @@ static void lightVertices(const DrawConstants& k, int n, const float* __restrict
       const double depth = double(pz) - h - 5;
       const float s = float(3 * (double(px) * px) + 3 * (depth * depth));
       const float faded = float(50 / double(s));
-      fade[i] = (s > 1) & (h > 0.2) ? faded : 1.0f;
+      fade[i] = ((s > 1) & (h > 0.2)) ? faded : 1.0f;
       const double lowest = 1.2 - q;
       const double m = py < lowest ? lowest : double(py);
       const double spread = 0.1 * ((px + 2.0) * (px + 2.0)) + 0.1 * ((pz + 5.0) * (pz + 5.0));
