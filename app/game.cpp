@@ -99,6 +99,7 @@ bool initGame() {
   setStateDefaults();
   if (!openWindow()) return false;
   hideSystemPointer = hidePointerWithSdl;
+  showLevelText = setLevelText;
   startSdlInput();
   inputSource = sdlInputSource();
   createWorldObjects();

@@ -2,8 +2,6 @@
 // Values here hold from process start; initGame assigns the start-up ones.
 #include "app/gameState.h"
 
-#include <SDL/SDL_video.h>
-
 float playerX = 0, playerZ = 0;
 float velocityX = 0, velocityZ = 0;
 float prevPlayerX = 0, prevPlayerZ = 0;
@@ -33,6 +31,7 @@ Mesh* playerMesh = nullptr;
 Mesh* cursorMesh = nullptr;
 Mesh* terrainMesh = nullptr;
 void (*hideSystemPointer)() = nullptr;
+void (*showLevelText)(const char*, const TextColour&) = nullptr;
 
 int mouseX = 0, mouseY = 0;
 int mouseDeltaX = 0, mouseDeltaY = 0;
@@ -45,6 +44,6 @@ uint8_t framePhase = 0;
 float cursorDrawX = 0, cursorDrawY = 0, cursorDrawZ = 0;
 unsigned int textTexture = 0;
 uint16_t textWidth = 0, textHeight = 0;
-SDL_Color textColour = {255, 255, 255, 0};
+TextColour textColour = {255, 255, 255, 0};
 TTF_Font* font = nullptr;
 unsigned int backdropTexture = 0;

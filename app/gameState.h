@@ -12,7 +12,6 @@
 struct Mesh;
 struct MeshVertex;
 struct Entity;
-struct SDL_Color;
 typedef struct _TTF_Font TTF_Font;
 
 // Interaction modes: how input is translated (input/translate.cpp).
@@ -21,6 +20,13 @@ const int EditMode = 1;
 const int ObjectMode = 2;
 
 const int maxEntities = 100;  // slots of the world entity tables
+
+// A colour of the level text: 8-bit red, green and blue and a byte of
+// padding, laid out as SDL 1.2's SDL_Color; the level text converts it, so
+// that the world needs no platform header.
+struct TextColour {
+  uint8_t r, g, b, unused;
+};
 
 // --- Set by initGame, then changed by the step named ------------------------
 extern float playerX, playerZ;          // world units, opposite to the window axes; updateWorld, scrollSector, goals back-off
@@ -41,6 +47,7 @@ extern Mesh* playerMesh;                // the player's blob; buildPlayer, again
 extern Mesh* cursorMesh;                // the cursor marker; createCursorMarker
 extern TTF_Font* font;                  // "SCRIPTBL.TTF" at size 60; opened by initGame, closed at shut-down
 extern void (*hideSystemPointer)();     // platform hook that hides the system pointer; set by initGame, none in headless tools
+extern void (*showLevelText)(const char* text, const TextColour& colour); // platform hook that renders the level text; set by initGame, none in headless tools
 
 // --- Emptied by initGame, rebuilt by regenerateSector ------------------------
 extern Entity* entities[maxEntities];   // world entities, none for an empty slot; populateEntities, goals (removal)
@@ -66,5 +73,5 @@ extern uint8_t warpPending;           // 1 until the pointer has been seen at th
 extern uint8_t buttonWasUp;           // 1 when neither left nor right button was held at the previous sample; sampleInput
 extern unsigned int textTexture;      // GL texture name of the level text, 0 before the first; setLevelText
 extern uint16_t textWidth, textHeight;// pixels, size of the current text image; setLevelText
-extern SDL_Color textColour;          // white {255, 255, 255, 0}; constant
+extern TextColour textColour;         // white {255, 255, 255, 0}; constant
 extern unsigned int backdropTexture;  // GL texture name of the backdrop, 0 until built; buildBackdropTexture

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/demo.h"
 #include "render/frameState.h"
 #include "app/gameState.h"
+#include "app/sha256.h"
 #include "app/world.h"
 #include "random/mtrand.h"
 #include "shapes/entities.h"
@@ -246,6 +248,49 @@ static void printEntities() {
   std::printf("\n],\n");
 }
 
+// Digests of what the lines above leave out: every vertex position (x, y,
+// z in list order), the 25 palettes (thresholds, then base and shade colours
+// r, g, b, a, band by band) and every quad's slopeA and slopeB in list
+// order, each float as its little-endian bytes. They come after the older
+// fields, on lines of their own, so those lines read as they always did.
+static void printMeshDigests(const Mesh* mesh) {
+  Sha256 vertices, palettes, slopes;
+  for (const MeshVertex* v = mesh->firstVertex; v != nullptr; v = v->next) {
+    vertices.addFloat(v->x);
+    vertices.addFloat(v->y);
+    vertices.addFloat(v->z);
+  }
+  for (const Palette& p : mesh->palettes) {
+    for (float t : p.threshold) palettes.addFloat(t);
+    for (const PaletteColour* band : {p.base, p.shade})
+      for (int k = 0; k < 4; ++k)
+        for (float channel : {band[k].r, band[k].g, band[k].b, band[k].a}) palettes.addFloat(channel);
+  }
+  for (const MeshQuad* q = mesh->firstQuad; q != nullptr; q = q->next) {
+    slopes.addFloat(q->slopeA);
+    slopes.addFloat(q->slopeB);
+  }
+  std::printf("\"vertices\":\"%s\",\"palettes\":\"%s\",\"slopes\":\"%s\"", vertices.hex().c_str(),
+              palettes.hex().c_str(), slopes.hex().c_str());
+}
+
+static void printDigests() {
+  std::printf("\"digests\":{\n\"terrain\":{");
+  printMeshDigests(terrainMesh);
+  std::printf("},\n\"player\":{");
+  printMeshDigests(playerMesh);
+  std::printf("},\n\"entities\":[\n");
+  bool first = true;
+  for (int i = 0; i < maxEntities; ++i) {
+    if (entities[i] == nullptr || entityMeshes[i] == nullptr) continue;
+    std::printf("%s{\"slot\":%d,", first ? "" : ",\n", i);
+    printMeshDigests(entityMeshes[i]);
+    std::printf("}");
+    first = false;
+  }
+  std::printf("\n]},\n");
+}
+
 static void printState() {
   std::printf("{\"originX\":%d,\"originZ\":%d,\"level\":%d,\n\"maxHeight\":", originX, originZ, level);
   printHex(maxHeight);
@@ -256,7 +301,9 @@ static void printState() {
   printEntities();
   std::printf("\"editCount\":%ld,\n\"player\":{", editStore.root != nullptr ? countLeaves(editStore.root, 0) : 0L);
   printMeshSummary(playerMesh);
-  std::printf("},\n\"streamNext\":[");
+  std::printf("},\n");
+  printDigests();
+  std::printf("\"streamNext\":[");
   for (int i = 0; i < streamDraws; ++i) std::printf("%s%u", i > 0 ? "," : "", unsigned(MTRand_int32::rand32()));
   std::printf("]}\n");
 }

@@ -63,6 +63,11 @@ void setLevelText(const char* text, const SDL_Color& colour) {
   SDL_FreeSurface(converted);
 }
 
+void setLevelText(const char* text, const TextColour& colour) {
+  const SDL_Color c = {colour.r, colour.g, colour.b, colour.unused};
+  setLevelText(text, c);
+}
+
 // Draws the text texture as a quad growing right and up from `position`,
 // `scale` scene units per text pixel, with the current colour (the frame
 // leaves the mini-map's last corner colour). Called by renderFrame inside a

@@ -2,9 +2,12 @@
 #pragma once
 
 struct SDL_Color;
+struct TextColour;
 struct Vec3;
 
 // Renders `text` in `colour` with `font` into textTexture and records its size.
 void setLevelText(const char* text, const SDL_Color& colour);
+// The same for the world's colour type: the showLevelText hook the game sets.
+void setLevelText(const char* text, const TextColour& colour);
 // Draws the text texture as a quad at `position`, `scale` scene units per pixel.
 void drawLevelText(const Vec3& position, float scale);

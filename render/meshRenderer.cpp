@@ -180,9 +180,31 @@ static void gatherVertices(const Mesh* mesh, CornerScratch& s) {
 // registers, with an AVX2 version chosen at load time where the processor
 // has it. Vector and scalar instructions round alike, contraction stays
 // off, and floating-point traps are off in the game (hence no-trapping-math,
-// which only lets both sides of a choice be computed), so every version
-// gives the same floats.
+// which only lets both sides of a choice be computed; Clang assumes it
+// already), so every version gives the same floats.
+//
+// The load-time choice is an x86-64 feature (GNU ifuncs): other processors
+// build the plain loop. ThreadSanitizer's run-time is not yet set up when the
+// resolver runs at load, so a TSan build builds the plain loop too.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUARROW_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define QUARROW_UNDER_TSAN 1
+#endif
+#if defined(__x86_64__) && !defined(QUARROW_UNDER_TSAN)
+#if defined(__clang__)
+#define PROJECTION_LOOP __attribute__((target_clones("avx2", "default")))
+#else
 #define PROJECTION_LOOP __attribute__((target_clones("avx2", "default"), optimize("no-trapping-math")))
+#endif
+#elif defined(__GNUC__) && !defined(__clang__)
+#define PROJECTION_LOOP __attribute__((optimize("no-trapping-math")))
+#else
+#define PROJECTION_LOOP
+#endif
 
 // Scaling, the turn about the vertical axis, X, E, Z and the sum of squares.
 PROJECTION_LOOP
@@ -241,7 +263,7 @@ static void lightVertices(const DrawConstants& k, int n, const float* __restrict
       const double depth = double(pz) - h - 5;
       const float s = float(3 * (double(px) * px) + 3 * (depth * depth));
       const float faded = float(50 / double(s));
-      fade[i] = (s > 1) & (h > 0.2) ? faded : 1.0f;
+      fade[i] = ((s > 1) & (h > 0.2)) ? faded : 1.0f;
       const double lowest = 1.2 - q;
       const double m = py < lowest ? lowest : double(py);
       const double spread = 0.1 * ((px + 2.0) * (px + 2.0)) + 0.1 * ((pz + 5.0) * (pz + 5.0));

@@ -6,7 +6,11 @@
 #      tests (leaks included), with the short soak;
 #   3. the replay check: the same scripted player ends in the same world in
 #      every build type, and so do the golden demos;
-#   4. a bounded fuzzing of the demo reader.
+#   4. a bounded fuzzing of the demo reader;
+#   5. portability: the world inspector built with Clang, for arm64 and for
+#      32-bit x86 gives the GCC build's output byte for byte; the headless
+#      tests built with Clang; the draw pool and the short soak under
+#      ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -37,6 +41,25 @@ bash "$root/tests/tools/golden-demos.sh" "$root/build-debug/quarrow-world" "$roo
 
 echo "== fuzzing the demo reader"
 bash "$root/scripts/fuzz-demo.sh" 30
+
+# --- Portability -------------------------------------------------------------
+# The world is the same on every compiler and processor: scripts/cross-check.sh
+# builds quarrow-world alone (no SDL, GL or font looked for) with GCC, Clang,
+# the arm64 and the 32-bit x86 cross compilers and compares a table of walks.
+echo "== the world across compilers and processors"
+bash "$root/scripts/cross-check.sh" "$root/build-world"
+echo "== headless tests built with Clang"
+cmake -S "$root" -B "$root/build-clang" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang.cmake" >/dev/null
+cmake --build "$root/build-clang" -j "$jobs" --target headless_tests
+(cd "$root/build-clang" && ctest -L headless -j "$jobs" --output-on-failure)
+bash "$root/tests/tools/replay.sh" "$root/build/tests/soak" "$root/build-clang/tests/soak"
+echo "== draw pool and short soak under ThreadSanitizer"
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_SANITIZE_THREAD=ON >/dev/null
+cmake --build "$root/build-tsan" -j "$jobs" --target unit_render unit_soak
+TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/unit_render"
+TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/unit_soak"
+# ------------------------------------------------------------------------------
 
 echo "== all tests"
 # The end-to-end tests drive real windows in software rendering: they run a

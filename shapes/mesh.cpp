@@ -1,5 +1,14 @@
 #include "shapes/mesh.h"
 
+// The world rounds every float and double operation to its type. The x87
+// unit of 32-bit x86 keeps intermediate results at 80 bits (computeCentroid's
+// float sums here were one of the places that then came out different), so a
+// build for it must compute with SSE2: CMakeLists.txt adds -msse2
+// -mfpmath=sse there, and a build that bypasses it stops here.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0 && (defined(__i386__) || defined(__x86_64__))
+#error "the world needs float arithmetic without excess precision: build with -msse2 -mfpmath=sse"
+#endif
+
 // Value-initialised: lists empty, counts zero. The centroid, palettes and
 // key are zero too until computeCentroid and generatePalettes write them.
 // Called by every mesh builder (terrain, blobs, cursor marker).

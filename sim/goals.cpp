@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "app/gameState.h"
-#include "render/levelText.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 
@@ -43,7 +42,7 @@ static void reachGoal(int slot) {
   ++level;
   char text[levelTextSize];
   std::snprintf(text, sizeof text, "Level : %i", level);
-  setLevelText(text, textColour);
+  if (showLevelText != nullptr) showLevelText(text, textColour);
   // The goal may be the entity under the pointer: selectedEntity must not
   // outlive it.
   if (selectedEntity == entities[slot]) selectedEntity = nullptr;

@@ -35,4 +35,13 @@ print(" ".join(h[r][c] for r in range(48, 53) for c in range(48, 53)))' "$1"
 }
 [ "$(raised "$work/back")" = "$(raised "$work/stay")" ] || fail "the raised cells are not found again after walking away"
 [ "$(raised "$work/stay")" != "$(raised "$work/start")" ] || fail "the raise changed no height"
+# The digests follow the world: a raise moves terrain vertices and changes
+# slopes, and leaves the player as it was.
+digest() {
+  python3 -c 'import json, sys
+print(json.load(open(sys.argv[1]))["digests"][sys.argv[2]][sys.argv[3]])' "$@"
+}
+[ "$(digest "$work/stay" terrain vertices)" != "$(digest "$work/start" terrain vertices)" ] || fail "a raise left the terrain vertex digest as it was"
+[ "$(digest "$work/stay" terrain slopes)" != "$(digest "$work/start" terrain slopes)" ] || fail "a raise left the terrain slope digest as it was"
+[ "$(digest "$work/stay" player vertices)" = "$(digest "$work/start" player vertices)" ] || fail "a raise changed the player's digest"
 echo "world inspector test passed"

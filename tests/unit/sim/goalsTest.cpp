@@ -1,6 +1,7 @@
 // Goals and collisions: the player against the world entities.
 #include <gtest/gtest.h>
 
+#include "render/levelText.h"
 #include "sim/goals.h"
 #include "tests/seam/glRecorder.h"
 #include "tests/unit/sim/worldFixture.h"
@@ -12,8 +13,12 @@ protected:
   void SetUp() override {
     world::reset();
     glRecorder::reset();
+    showLevelText = setLevelText;  // as initGame sets it
   }
-  void TearDown() override { world::clearEntities(); }
+  void TearDown() override {
+    world::clearEntities();
+    showLevelText = nullptr;
+  }
 };
 
 struct GoalCase {
@@ -151,6 +156,19 @@ TEST_F(Goals, CollisionsUseTheCameraAndBothCentroids) {
   playerX = -50;
   checkGoalsAndCollisions();
   EXPECT_EQ(playerX, 0);
+}
+
+// The world inspector and the soak set no text hook: the level still rises
+// and the goal still goes, with nothing rendered.
+TEST_F(Goals, WithoutTheTextHookAGoalIsStillReached) {
+  showLevelText = nullptr;
+  world::placeEntity(2, 1, 1, 0);
+  level = 8;
+  checkGoalsAndCollisions();
+  EXPECT_EQ(level, 9);
+  EXPECT_EQ(entities[2], nullptr);
+  EXPECT_EQ(entityMeshes[2], nullptr);
+  EXPECT_TRUE(glRecorder::renderedTexts().empty());
 }
 
 }  // namespace

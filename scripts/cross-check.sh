@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The world is the same on every processor and compiler we ship for: builds
+# quarrow-world with GCC and Clang for x86-64, for 64-bit Arm (run under
+# qemu-aarch64) and for 32-bit x86, runs every walk of tests/tools/walks.txt
+# on each, and compares the output byte for byte with the GCC x86-64 build.
+# The GCC build is configured as on a machine without SDL, SDL_ttf, OpenGL
+# or fonts: the world and the inspector need none of them.
+#   usage: scripts/cross-check.sh [BUILD_ROOT]   (default: build-world)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build-world}
+jobs=$(nproc)
+walks=$root/tests/tools/walks.txt
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# World code reaches the platform only through hooks: no SDL, SDL_ttf or GL
+# header in it. The platform files are the list in CMakeLists.txt.
+platform='input/sdlSource.cpp|render/(frame|backdrop|levelText|meshRenderer|drawPool)\.cpp|app/(game|main)\.cpp'
+leaks=$(cd "$root" && grep -lE '^#include <(SDL|GL)/' app/*.cpp random/*.cpp input/*.cpp sim/*.cpp \
+          terrain/*.cpp shapes/*.cpp render/*.cpp app/*.h random/*.h input/*.h sim/*.h terrain/*.h shapes/*.h \
+          render/palette.h render/frameState.h 2>/dev/null | grep -vE "^($platform)$" || true)
+[ -z "$leaks" ] || fail "world files include platform headers: $leaks"
+
+common=(-DCMAKE_BUILD_TYPE=Release -DQUARROW_GAME=OFF -DBUILD_TESTING=OFF)
+configure() {  # name, extra cmake arguments...
+  local name=$1
+  shift
+  cmake -S "$root" -B "$out/$name" "${common[@]}" "$@" >"$out/$name.configure.log" 2>&1 \
+    || { cat "$out/$name.configure.log" >&2; fail "$name: configure failed"; }
+}
+mkdir -p "$out"
+configure gcc -DCMAKE_DISABLE_FIND_PACKAGE_SDL=ON -DCMAKE_DISABLE_FIND_PACKAGE_SDL_ttf=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON
+if grep -qE '^QUARROW_FONT_SOURCE|^SDL_|^OPENGL_' "$out/gcc/CMakeCache.txt"; then
+  fail "gcc: configuring the world alone looked for SDL, OpenGL or a font"
+fi
+configure clang -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang.cmake"
+configure arm64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake"
+configure i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-linux-gnu.cmake"
+grep -q -- '-mfpmath=sse' "$out/i686/CMakeFiles/quarrow_world.dir/flags.make" \
+  || fail "i686: the world is not compiled for SSE2 arithmetic"
+
+builds=(gcc clang arm64 i686)
+pids=()
+for b in "${builds[@]}"; do
+  cmake --build "$out/$b" --target quarrow-world -j "$(( (jobs + 3) / 4 ))" >"$out/$b.build.log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!builds[@]}"; do
+  wait "${pids[$i]}" || { cat "$out/${builds[$i]}.build.log" >&2; fail "${builds[$i]}: build failed"; }
+done
+grep -qi 'warning' "$out"/*.build.log && { grep -i -A3 'warning' "$out"/*.build.log >&2; fail "warnings"; }
+
+runner() {  # how to run a build's program
+  case $1 in
+    arm64) echo qemu-aarch64 ;;
+    *) echo "" ;;
+  esac
+}
+
+# Every walk on every build, in parallel; each writes walk-N.json.
+run_walks() {  # build
+  local b=$1 n=0 line
+  local run
+  run=$(runner "$b")
+  mkdir -p "$out/$b/walks"
+  while IFS= read -r line || [ -n "$line" ]; do
+    case $line in '' | '#'*) continue ;; esac
+    n=$((n + 1))
+    read -r -a args <<<"$line"
+    (cd "$root" && $run "$out/$b/quarrow-world" "${args[@]}") >"$out/$b/walks/walk-$n.json" \
+      || { echo "FAIL: $b: walk $n ($line) failed" >&2; return 1; }
+  done <"$walks"
+}
+pids=()
+for b in "${builds[@]}"; do
+  run_walks "$b" &
+  pids+=($!)
+done
+status=0
+for p in "${pids[@]}"; do wait "$p" || status=1; done
+[ "$status" -eq 0 ] || fail "a walk failed"
+
+n=0
+while IFS= read -r line || [ -n "$line" ]; do
+  case $line in '' | '#'*) continue ;; esac
+  n=$((n + 1))
+  [ -s "$out/gcc/walks/walk-$n.json" ] || fail "walk $n ($line): no output"
+  for b in "${builds[@]:1}"; do
+    cmp -s "$out/gcc/walks/walk-$n.json" "$out/$b/walks/walk-$n.json" \
+      || fail "walk $n ($line): $b differs from gcc"
+  done
+done <"$walks"
+echo "cross-check passed: $n walks byte-identical on ${builds[*]}"
