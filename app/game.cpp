@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/world.h"
 #include "input/sampling.h"
@@ -91,10 +92,10 @@ bool initGame() {
     return false;
   }
   SDL_WM_SetCaption("Quarrow", nullptr);
-  font = TTF_OpenFont("SCRIPTBL.TTF", 60);
+  std::string fontFailure;
+  font = openFontFile(60, fontFailure);
   if (font == nullptr) {
-    failStartup("cannot open the font file \"SCRIPTBL.TTF\" (it is looked up in the working directory)",
-                TTF_GetError());
+    failStartup(fontFailure.c_str(), nullptr);
     return false;
   }
   setLevelText("Level : ", textColour);
