@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils python3-xlib
   imagemagick
   fonts-dancingscript fonts-dejavu-core
+  dpkg-dev file lintian desktop-file-utils man-db
 )
 
 missing=()

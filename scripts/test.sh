@@ -30,6 +30,13 @@ cmake --build "$root/build-debug" -j "$jobs" --target soak
 echo "== replay across builds"
 bash "$root/tests/tools/replay.sh" "$root/build/tests/soak" "$root/build-asan/tests/soak" "$root/build-debug/tests/soak"
 
+# --- Debian package: built with CPack, its contents, metadata and lintian
+# checked; under CI (CI=true, as root) also installed, started and purged.
+echo "== Debian package"
+deb=$(bash "$root/scripts/package.sh" "$root/build-deb")
+bash "$root/tests/package/check.sh" "$deb" "$root/build/quarrow-world"
+# ---
+
 echo "== all tests"
 # The end-to-end tests drive real windows in software rendering: they run a
 # few at a time so that their passes keep a player's pace.
