@@ -11,6 +11,11 @@
 # copy of the font with its licence, or in the Debian package a link to the
 # font package's file); the menu entry and its icons; manual pages in
 # section 6; the README (with its picture) and the licence.
+if(CMAKE_VERSION VERSION_LESS 3.19)
+  # cmake_language(DEFER) and CPACK_PRE_BUILD_SCRIPTS came with 3.19.
+  message(FATAL_ERROR "Installing and packing Quarrow needs CMake 3.19 or later (this is ${CMAKE_VERSION})")
+endif()
+
 # Debian names the documentation folder after the package, in lower case.
 set(CMAKE_INSTALL_DOCDIR share/doc/quarrow CACHE PATH "Documentation (share/doc/quarrow)")
 include(GNUInstallDirs)

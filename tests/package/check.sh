@@ -100,7 +100,7 @@ if [ "${CI:-}" != true ] || [ "$(id -u)" -ne 0 ]; then
   echo "package: not installed for real here (that runs only under CI=true as root)"
   exit 0
 fi
-if dpkg-query -W -f='${Status}' quarrow 2>/dev/null | grep -q 'installed'; then
+if dpkg-query -W -f='${Status}' quarrow 2>/dev/null | grep -q 'ok installed$'; then
   echo "package: not installed for real: a quarrow package is installed already and stays as it is"
   exit 0
 fi
@@ -131,6 +131,8 @@ else
   fail "quarrow --version: status $status, output '$shown'"
 fi
 (
+  # The game helpers expect a shell that goes on after a failing command.
+  set +e +o pipefail
   export QUARROW_BIN=$game QUARROW_TOOLS=$root/tests/tools
   . "$root/tests/tools/game.sh"
   trap cleanup_game EXIT
@@ -144,6 +146,6 @@ fi
   echo "package: the installed game ran from an empty folder ($colours colours) and ended on Escape"
 )
 purge
-dpkg-query -W -f='${Status}' quarrow 2>/dev/null | grep -q 'installed' && fail "quarrow is still installed"
+dpkg-query -W -f='${Status}' quarrow 2>/dev/null | grep -q 'ok installed$' && fail "quarrow is still installed"
 trap 'rm -rf "$work"' EXIT
 echo "package: purged again"
