@@ -104,7 +104,16 @@ if dpkg-query -W -f='${Status}' quarrow 2>/dev/null | grep -q 'ok installed$'; t
   echo "package: not installed for real: a quarrow package is installed already and stays as it is"
   exit 0
 fi
-purge() { apt-get -o DPkg::Lock::Timeout=600 purge -y -q quarrow >"$work/purge.log" 2>&1 || cat "$work/purge.log" >&2; }
+# What apt brings in for the package goes again with it, so the machine
+# ends with the packages it had.
+installed_packages() { dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' | sed -n 's/ install ok installed$//p' | sort; }
+installed_packages >"$work/before"
+purge() {
+  installed_packages >"$work/after"
+  # shellcheck disable=SC2046
+  apt-get -o DPkg::Lock::Timeout=600 purge -y -q quarrow $(comm -13 "$work/before" "$work/after" | grep -v '^quarrow:') \
+    >"$work/purge.log" 2>&1 || cat "$work/purge.log" >&2
+}
 trap 'purge; rm -rf "$work"' EXIT
 # apt reads a local package as its own unprivileged user.
 chmod 755 "$work"
@@ -147,5 +156,7 @@ fi
 )
 purge
 dpkg-query -W -f='${Status}' quarrow 2>/dev/null | grep -q 'ok installed$' && fail "quarrow is still installed"
+installed_packages >"$work/after"
+cmp -s "$work/before" "$work/after" || fail "the installed packages differ from before: $(diff "$work/before" "$work/after" | tr '\n' ' ')"
 trap 'rm -rf "$work"' EXIT
 echo "package: purged again"
