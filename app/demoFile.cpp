@@ -10,6 +10,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "buildInfo.h"
+
 static const char demoMagic[] = "QUARROW-DEMO";
 
 // --- Reading ---------------------------------------------------------------
@@ -196,10 +198,6 @@ std::string demoText(const Demo& demo) {
   if (demo.complete) text += trailerLine(demo.passes.size(), demo.finalDigest);
   return text;
 }
-
-#ifndef QUARROW_VERSION
-#define QUARROW_VERSION "unknown"
-#endif
 
 bool DemoRecorder::open(const std::string& path, bool overwrite, std::string* error) {
   path_ = path;

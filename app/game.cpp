@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/demo.h"
+#include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/options.h"
 #include "app/stateDigest.h"
@@ -108,10 +109,10 @@ bool initGame() {
     return false;
   }
   SDL_WM_SetCaption("Quarrow", nullptr);
-  font = TTF_OpenFont("SCRIPTBL.TTF", 60);
+  std::string fontFailure;
+  font = openFontFile(60, fontFailure);
   if (font == nullptr) {
-    failStartup("cannot open the font file \"SCRIPTBL.TTF\" (it is looked up in the working directory)",
-                TTF_GetError());
+    failStartup(fontFailure.c_str(), nullptr);
     return false;
   }
   setLevelText("Level : ", textColour);

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef QUARROW_VERSION
-#define QUARROW_VERSION "unknown"
-#endif
+#include "buildInfo.h"
 
 static const char usageText[] =
     "usage: quarrow [OPTION]\n"

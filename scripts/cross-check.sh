@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # World code reaches the platform only through hooks: no SDL, SDL_ttf or GL
 # header in it. The platform files are the list in CMakeLists.txt.
-platform='input/sdlSource.cpp|render/(frame|backdrop|levelText|meshRenderer|drawPool)\.cpp|app/(game|main)\.cpp'
+platform=$(sed -n '/^set(PLATFORM_SOURCES/,/)/p;/^set(ENTRY_POINTS/p' "$root/CMakeLists.txt" | tr -s ' ()' '\n' |
+             grep -E '\.cpp$' | grep -v worldMain | paste -sd '|')
 leaks=$(cd "$root" && grep -lE '^#include <(SDL|GL)/' app/*.cpp random/*.cpp input/*.cpp sim/*.cpp \
           terrain/*.cpp shapes/*.cpp render/*.cpp app/*.h random/*.h input/*.h sim/*.h terrain/*.h shapes/*.h \
           render/palette.h render/frameState.h 2>/dev/null | grep -vE "^($platform)$" || true)

@@ -61,6 +61,13 @@ TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/unit_render"
 TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/unit_soak"
 # ------------------------------------------------------------------------------
 
+# --- Debian package: built with CPack, its contents, metadata and lintian
+# checked; under CI (CI=true, as root) also installed, started and purged.
+echo "== Debian package"
+deb=$(bash "$root/scripts/package.sh" "$root/build-deb")
+bash "$root/tests/package/check.sh" "$deb" "$root/build/quarrow-world"
+# ---
+
 echo "== all tests"
 # The end-to-end tests drive real windows in software rendering: they run a
 # few at a time so that their passes keep a player's pace.

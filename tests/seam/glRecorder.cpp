@@ -9,12 +9,14 @@
 #include <SDL/SDL_ttf.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
 
 struct _TTF_Font {
   int pointSize;
+  SDL_RWops* source = nullptr;  // closed with the font when it was handed over
 };
 
 namespace {
@@ -466,8 +468,43 @@ TTF_Font* TTF_OpenFont(const char*, int ptsize) {
   return new _TTF_Font{ptsize};
 }
 
+// A stream over an open C file, as SDL_RWFromFP makes one: closing it closes
+// the file when it was made with autoclose, and frees the stream.
+namespace {
+struct FileStream {
+  SDL_RWops ops;  // first, so the stream's address is the record's
+  FILE* file;
+  int autoclose;
+};
+int closeFileStream(SDL_RWops* ops) {
+  FileStream* stream = reinterpret_cast<FileStream*>(ops);
+  if (stream->autoclose) std::fclose(stream->file);
+  delete stream;
+  return 0;
+}
+}  // namespace
+
+SDL_RWops* SDL_RWFromFP(FILE* fp, int autoclose) {
+  FileStream* stream = new FileStream{};
+  stream->ops.close = closeFileStream;
+  stream->file = fp;
+  stream->autoclose = autoclose;
+  return &stream->ops;
+}
+
+// Like SDL_ttf, a font that fails to open still closes a source it was given.
+TTF_Font* TTF_OpenFontRW(SDL_RWops* src, int freesrc, int ptsize) {
+  record("TTF_OpenFontRW", {double(ptsize)});
+  if (!gl.fontAvailable || !gl.ttfStarted) {
+    if (freesrc) SDL_RWclose(src);
+    return nullptr;
+  }
+  return new _TTF_Font{ptsize, freesrc ? src : nullptr};
+}
+
 void TTF_CloseFont(TTF_Font* font) {
   record("TTF_CloseFont", {});
+  if (font != nullptr && font->source != nullptr) SDL_RWclose(font->source);
   delete font;
 }
 

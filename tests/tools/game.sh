@@ -15,9 +15,15 @@ fail() {
 # start_game: a fresh working folder holding only the font, pointer parked at
 # the window centre (the first motion event SDL reports carries the absolute
 # position as its relative motion), then the game; waits for its window.
+# start_game DIR runs it in DIR as it is instead (a folder of the caller's
+# own making, removed by cleanup_game like the fresh one).
 start_game() {
-  GAME_DIR=$(mktemp -d)
-  cp "$QUARROW_FONT" "$GAME_DIR/SCRIPTBL.TTF"
+  if [ $# -gt 0 ]; then
+    GAME_DIR=$1
+  else
+    GAME_DIR=$(mktemp -d)
+    cp "$QUARROW_FONT" "$GAME_DIR/SCRIPTBL.TTF"
+  fi
   xdotool mousemove 512 384
   # A watcher records the game's exit status in the folder, so any shell
   # function can tell whether it still runs and how it ended.

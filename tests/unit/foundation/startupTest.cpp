@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -40,6 +41,32 @@ struct Platform {
 };
 Platform platform;
 SDL_Surface screen;
+
+// Start-up opens "SCRIPTBL.TTF" in the working directory itself and hands
+// the open file to SDL_ttf (stood in for), so the tests run in a folder of
+// their own that holds such a file; what is in it does not matter here.
+struct FontFolder : ::testing::Environment {
+  std::string folder, before;
+  void SetUp() override {
+    char name[] = "/tmp/quarrow-startup-XXXXXX";
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_NE(mkdtemp(name), nullptr);
+    before = here;
+    folder = name;
+    std::FILE* file = std::fopen((folder + "/SCRIPTBL.TTF").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+  }
+  void TearDown() override {
+    if (folder.empty()) return;
+    EXPECT_EQ(chdir(before.c_str()), 0);
+    std::remove((folder + "/SCRIPTBL.TTF").c_str());
+    rmdir(folder.c_str());
+  }
+};
+const testing::Environment* const fontFolder = testing::AddGlobalTestEnvironment(new FontFolder);
 
 std::string withArgs(const char* name, std::initializer_list<long long> args) {
   std::string s = name;
@@ -140,7 +167,7 @@ std::vector<std::string> startUpCalls() {
       withArgs("SDL_ShowCursor", {0}),  // building the cursor marker
       gl("TTF_Init", {}),
       "SDL_WM_SetCaption Quarrow (none)",
-      gl("TTF_OpenFont", {60}),
+      gl("TTF_OpenFontRW", {60}),
       gl("TTF_RenderUTF8_Solid", {255, 255, 255}),
   };
 }
