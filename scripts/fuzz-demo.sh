@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the demo reader with libFuzzer for a bounded time (default 30 s),
-# starting from the golden demos. Needs clang; skipped with a line when absent.
+# starting from the golden demos. Needs clang (skipped with a line when absent)
+# and a configured build/ (for the version header).
 #   bash scripts/fuzz-demo.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,8 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 out="$root/build/fuzz"
 mkdir -p "$out/corpus"
-clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root" \
+clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I"$root" -I"$root/build/generated" \
   "$root/tests/fuzz/demoFuzz.cpp" "$root/app/demoFile.cpp" -o "$out/demoFuzz"
 # Seeds: the head of each golden demo (whole demos are large) and a few small ones.
 for demo in "$root"/tests/demos/*.demo; do head -n 40 "$demo" >"$out/corpus/$(basename "$demo")"; done
