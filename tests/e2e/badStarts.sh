@@ -12,8 +12,10 @@ expect_failure() {
   local name=$1 pattern=$2
   shift 2
   local status
-  "$@" >"$work/out" 2>"$work/err"
+  # A start that cannot work must not wait for anything either.
+  timeout 60 "$@" >"$work/out" 2>"$work/err"
   status=$?
+  [ "$status" -ne 124 ] || fail "$name: the game was still running after 60 s"
   [ "$status" -eq 1 ] || fail "$name: exit status $status, expected 1 (stderr: $(cat "$work/err"))"
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$name: expected one line on stderr, got: $(cat "$work/err")"
   grep -q "$pattern" "$work/err" || fail "$name: message does not say '$pattern': $(cat "$work/err")"
@@ -26,7 +28,17 @@ cp "$QUARROW_FONT" "$work/withfont/SCRIPTBL.TTF"
 echo "this is not a font" >"$work/badfont/SCRIPTBL.TTF"
 cp "$QUARROW_FONT" "$work/locked/SCRIPTBL.TTF"
 
+# Which SDL 1.2 runs (the check fails if it is not the one this run is for).
+echo "on SDL 1.2: $(game_sdl)"
+
+# With no X display the game must not wander off to another video driver:
+# sdl12-compat's SDL 2 would try Wayland, whose library writes its own lines
+# on stderr, or an off-screen driver with no OpenGL.
 expect_failure "no display" "display" env -u DISPLAY sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
+expect_failure "no display, no Wayland session" "display" \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
+expect_failure "no display, a Wayland socket that is not there" "display" \
+  env -u DISPLAY WAYLAND_DISPLAY=quarrow-none XDG_RUNTIME_DIR="$work" sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
 expect_failure "unreachable display" "display" env DISPLAY=:999 sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
 
 start_xvfb || fail "no virtual display"
