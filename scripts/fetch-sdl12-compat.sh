@@ -11,6 +11,8 @@
 # sdl12-compat (as on Debian 13), or no sdl12-compat package is offered.
 set -euo pipefail
 build=${1:?usage: fetch-sdl12-compat.sh BUILD_DIR}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 dir="$build/sdl12-compat"

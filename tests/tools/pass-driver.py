@@ -59,6 +59,10 @@ def main():
             line = line.split("#", 1)[0].split()
             if line:
                 steps.append((int(line[0]), line[1:]))
+    for before, after in zip(steps, steps[1:]):
+        if after[0] <= before[0]:
+            sys.stderr.write("pass-driver: the step at pass %d comes after the one at pass %d\n" % (after[0], before[0]))
+            return 2
     state = {"offset": 0, "last": 0}
     for number, action in steps:
         deadline = time.monotonic() + 120
