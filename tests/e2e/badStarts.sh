@@ -29,7 +29,8 @@ echo "this is not a font" >"$work/badfont/SCRIPTBL.TTF"
 cp "$QUARROW_FONT" "$work/locked/SCRIPTBL.TTF"
 
 # Which SDL 1.2 runs (the check fails if it is not the one this run is for).
-echo "on SDL 1.2: $(game_sdl)"
+sdl=$(game_sdl) || exit 1
+echo "on SDL 1.2: $sdl"
 
 # With no X display the game must not wander off to another video driver:
 # sdl12-compat's SDL 2 would try Wayland, whose library writes its own lines
@@ -53,6 +54,16 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$work"
   cp "$QUARROW_BIN" "$work/quarrow"
   chmod 755 "$work/quarrow"
+  # The same goes for a library swapped in through LD_LIBRARY_PATH: without a
+  # copy nobody would silently get the installed SDL 1.2 instead.
+  if [ -n "${LD_LIBRARY_PATH:-}" ]; then
+    sdl_library=$(ldd "$QUARROW_BIN" | awk '$1 == "libSDL-1.2.so.0" { print $3 }')
+    mkdir -m 755 "$work/lib"
+    cp -L "$sdl_library" "$work/lib/libSDL-1.2.so.0"
+    chmod 644 "$work/lib/libSDL-1.2.so.0"
+    export LD_LIBRARY_PATH="$work/lib:$LD_LIBRARY_PATH"
+    [ "$(bash "$QUARROW_TOOLS/sdl-kind.sh" "$work/quarrow")" = "$sdl" ] || fail "the copy of the game does not load SDL 1.2 '$sdl'"
+  fi
   chown 65534:65534 "$work/locked"
   expect_failure "unreadable folder" "SCRIPTBL.TTF" \
     setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "cd '$work/locked' && chmod 000 . && exec '$work/quarrow'"
