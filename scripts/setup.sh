@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl1.2-dev libsdl-ttf2.0-dev
+  libsdl-ttf2.0-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   googletest libgtest-dev
   xvfb xauth xdotool x11-utils python3-xlib
@@ -16,9 +16,31 @@ packages=(
   dpkg-dev file lintian desktop-file-utils man-db
 )
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+# The SDL 1.2 headers: libsdl1.2-dev is the classic library on Debian 12 and
+# sdl12-compat (the SDL 1.2 API over SDL 2) on Debian 13. Where
+# libsdl1.2-compat-dev is installed it builds the game just as well, and it
+# conflicts with libsdl1.2-dev: keep it. Where only the Debian 12 runtime of
+# sdl12-compat is installed (libsdl1.2-compat-shim, which stands in for the
+# classic libsdl1.2debian), libsdl1.2-dev would have to remove it, so its own
+# headers come instead. Nothing is ever removed: removing an SDL package
+# removes whatever depends on it, a player's other games too.
+if installed libsdl1.2-compat-shim; then
+  installed libsdl1.2-dev || packages+=(libsdl1.2-compat-dev)
+elif ! installed libsdl1.2-compat-dev; then
+  packages+=(libsdl1.2-dev)
+fi
+# The tests run the game a second time on sdl12-compat where it can be had
+# beside the classic library (scripts/fetch-sdl12-compat.sh unpacks it without
+# installing it); it runs over SDL 2.
+if apt-cache show libsdl1.2-compat >/dev/null 2>&1 || installed libsdl1.2-compat; then
+  packages+=(libsdl2-2.0-0)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! installed "$p"; then
     missing+=("$p")
   fi
 done
@@ -37,21 +59,9 @@ else
   exit 1
 fi
 
-# The SDL 1.2 compatibility layer over SDL 2 reports a zero relative motion
-# for the event a pointer warp causes, which breaks the game's mouse walking;
-# it conflicts with the classic library, so it has to go first.
-compat=()
-for p in libsdl1.2-compat-shim libsdl1.2-compat libsdl1.2-compat-dev; do
-  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    compat+=("$p")
-  fi
-done
 export DEBIAN_FRONTEND=noninteractive
-if [ ${#compat[@]} -gt 0 ]; then
-  echo "setup: removing ${compat[*]} (replaced by the classic SDL 1.2)"
-  "${as_root[@]}" apt-get remove -y -q "${compat[@]}"
-fi
-
 echo "setup: installing ${missing[*]}"
 "${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# --no-remove: should anything installed stand in the way, apt stops instead
+# of removing it.
+"${as_root[@]}" apt-get install -y -q --no-install-recommends --no-remove "${missing[@]}"

@@ -17,6 +17,16 @@ jobs=$(nproc)
 
 bash "$root/scripts/setup.sh"
 
+# sdl12-compat beside the classic SDL 1.2, unpacked into the build folder,
+# for a second run of the display and end-to-end tests (the configure step
+# registers it when the folder is there).
+compat_dir=$(bash "$root/scripts/fetch-sdl12-compat.sh" "$root/build")
+if [ -n "$compat_dir" ]; then
+  echo "== the display and end-to-end tests run on the installed SDL 1.2 and on sdl12-compat"
+else
+  echo "== the display and end-to-end tests run on the installed SDL 1.2 only"
+fi
+
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$jobs"
 
@@ -70,6 +80,7 @@ bash "$root/tests/package/check.sh" "$deb" "$root/build/quarrow-world"
 
 echo "== all tests"
 # The end-to-end tests drive real windows in software rendering: they run a
-# few at a time so that their passes keep a player's pace.
+# few at a time so that their passes keep a player's pace (twice as many
+# where they run on both SDL 1.2 libraries).
 (cd "$root/build" && ctest -LE 'display|e2e' -j "$jobs" --output-on-failure \
-  && ctest -L 'display|e2e' -j 3 --output-on-failure)
+  && ctest -L 'display|e2e' -j "$([ -n "$compat_dir" ] && echo 4 || echo 3)" --output-on-failure)

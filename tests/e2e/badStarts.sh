@@ -12,8 +12,10 @@ expect_failure() {
   local name=$1 pattern=$2
   shift 2
   local status
-  "$@" >"$work/out" 2>"$work/err"
+  # A start that cannot work must not wait for anything either.
+  timeout 60 "$@" >"$work/out" 2>"$work/err"
   status=$?
+  [ "$status" -ne 124 ] || fail "$name: the game was still running after 60 s"
   [ "$status" -eq 1 ] || fail "$name: exit status $status, expected 1 (stderr: $(cat "$work/err"))"
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$name: expected one line on stderr, got: $(cat "$work/err")"
   grep -q "$pattern" "$work/err" || fail "$name: message does not say '$pattern': $(cat "$work/err")"
@@ -26,7 +28,18 @@ cp "$QUARROW_FONT" "$work/withfont/SCRIPTBL.TTF"
 echo "this is not a font" >"$work/badfont/SCRIPTBL.TTF"
 cp "$QUARROW_FONT" "$work/locked/SCRIPTBL.TTF"
 
+# Which SDL 1.2 runs (the check fails if it is not the one this run is for).
+sdl=$(game_sdl) || exit 1
+echo "on SDL 1.2: $sdl"
+
+# With no X display the game must not wander off to another video driver:
+# sdl12-compat's SDL 2 would try Wayland, whose library writes its own lines
+# on stderr, or an off-screen driver with no OpenGL.
 expect_failure "no display" "display" env -u DISPLAY sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
+expect_failure "no display, no Wayland session" "display" \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
+expect_failure "no display, a Wayland socket that is not there" "display" \
+  env -u DISPLAY WAYLAND_DISPLAY=quarrow-none XDG_RUNTIME_DIR="$work" sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
 expect_failure "unreachable display" "display" env DISPLAY=:999 sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
 
 start_xvfb || fail "no virtual display"
@@ -41,6 +54,16 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$work"
   cp "$QUARROW_BIN" "$work/quarrow"
   chmod 755 "$work/quarrow"
+  # The same goes for a library swapped in through LD_LIBRARY_PATH: without a
+  # copy nobody would silently get the installed SDL 1.2 instead.
+  if [ -n "${LD_LIBRARY_PATH:-}" ]; then
+    sdl_library=$(ldd "$QUARROW_BIN" | awk '$1 == "libSDL-1.2.so.0" { print $3 }')
+    mkdir -m 755 "$work/lib"
+    cp -L "$sdl_library" "$work/lib/libSDL-1.2.so.0"
+    chmod 644 "$work/lib/libSDL-1.2.so.0"
+    export LD_LIBRARY_PATH="$work/lib:$LD_LIBRARY_PATH"
+    [ "$(bash "$QUARROW_TOOLS/sdl-kind.sh" "$work/quarrow")" = "$sdl" ] || fail "the copy of the game does not load SDL 1.2 '$sdl'"
+  fi
   chown 65534:65534 "$work/locked"
   expect_failure "unreadable folder" "SCRIPTBL.TTF" \
     setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "cd '$work/locked' && chmod 000 . && exec '$work/quarrow'"

@@ -66,7 +66,7 @@ expect_font_error() {
 # expect_window NAME: the game started in $GAME_DIR opens its window, draws,
 # and ends on Escape with status 0 and nothing on stderr.
 expect_window() {
-  start_game "$GAME_DIR"
+  GAME_FOLDER="$GAME_DIR" start_game
   wait_frames 15
   game_alive || fail "$1: the game ended by itself: $(cat "$GAME_DIR/stderr.txt")"
   shot "$stage/running.png"

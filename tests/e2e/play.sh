@@ -47,7 +47,7 @@ done
 
 # Editing: a left click frees the pointer; Page Up raises the land under it.
 press_button 1
-xdotool mousemove 512 520
+pointer_to 512 520
 wait_frames 8
 shot "$shots/e1.png"; wait_frames 4; shot "$shots/e2.png"
 edit_noise=$(differing_pixels "$shots/e1.png" "$shots/e2.png")
@@ -56,7 +56,7 @@ shot "$shots/raised.png"
 changed_beyond_noise "$shots/e2.png" "$shots/raised.png" "$edit_noise" "raising the land"
 
 # Back to walking, pointer back at the centre; then a new player shape.
-xdotool mousemove 512 384
+pointer_to 512 384
 press_button 1
 wait_frames 20
 # The player's blob stands near the middle of the view: look there.

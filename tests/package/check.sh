@@ -146,7 +146,7 @@ fi
   . "$root/tests/tools/game.sh"
   trap cleanup_game EXIT
   start_xvfb || fail "no virtual display"
-  start_game "$(mktemp -d)"
+  GAME_FOLDER="$(mktemp -d)" start_game
   wait_frames 15
   game_alive || fail "the installed game ended by itself: $(cat "$GAME_DIR/stderr.txt")"
   colours=$(shot "$GAME_DIR/s.png" && distinct_colours "$GAME_DIR/s.png")

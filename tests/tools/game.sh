@@ -6,30 +6,79 @@
 GAME_PID=""
 GAME_DIR=""
 GAME_WINDOW=""
+GAME_SDL=""
+GAME_X=0
+GAME_Y=0
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-# start_game: a fresh working folder holding only the font, pointer parked at
-# the window centre (the first motion event SDL reports carries the absolute
-# position as its relative motion), then the game; waits for its window.
-# start_game DIR runs it in DIR as it is instead (a folder of the caller's
-# own making, removed by cleanup_game like the fresh one).
+# The SDL 1.2 the game runs on: "classic" or "compat" (sdl12-compat, the SDL
+# 1.2 API over SDL 2), as CTest says in QUARROW_SDL for the run it set up
+# (the compat run puts sdl12-compat first on LD_LIBRARY_PATH); checked against
+# the library the game really loads, so that a wrong set-up fails clearly
+# instead of testing the other library twice.
+game_sdl() {
+  local loaded
+  loaded=$(bash "$(dirname "${BASH_SOURCE[0]}")/sdl-kind.sh" "$QUARROW_BIN") || fail "cannot tell which SDL 1.2 the game loads"
+  if [ -n "${QUARROW_SDL:-}" ] && [ "$QUARROW_SDL" != "$loaded" ]; then
+    fail "the test is meant for SDL 1.2 '$QUARROW_SDL' but the game loads '$loaded' (LD_LIBRARY_PATH=${LD_LIBRARY_PATH:-})"
+  fi
+  echo "$loaded"
+}
+
+# Where the game's 1024 x 768 window opens: classic SDL puts it at the top
+# left corner of the screen, sdl12-compat in the middle of it.
+# expected_window_origin KIND: prints "X Y".
+expected_window_origin() {
+  local width height
+  read -r width height < <(xdotool getdisplaygeometry)
+  case "$1" in
+    classic) echo "0 0" ;;
+    compat) echo "$(( (width - 1024) / 2 )) $(( (height - 768) / 2 ))" ;;
+    *) fail "unknown SDL 1.2 kind '$1'" ;;
+  esac
+}
+
+# window_origin: prints the game window's "X Y" on the screen.
+window_origin() {
+  local X="" Y=""
+  eval "$(xdotool getwindowgeometry --shell "$GAME_WINDOW" | grep -E '^[XY]=[0-9-]+$')"
+  [ -n "$X" ] && [ -n "$Y" ] || fail "cannot read the position of window $GAME_WINDOW"
+  echo "$X $Y"
+}
+
+# pointer_to X Y: moves the pointer to (X, Y) of the game window.
+pointer_to() {
+  xdotool mousemove "$(( GAME_X + $1 ))" "$(( GAME_Y + $2 ))"
+}
+
+# start_game [ARGS...]: a fresh working folder holding only the font (or the
+# folder GAME_FOLDER names, as the caller made it; removed by cleanup_game
+# like the fresh one), pointer
+# parked where the centre of the window will be (the first motion event SDL
+# reports measures the pointer from the window's corner, and the game's warps
+# aim at its centre), then the game with ARGS; waits for its window, checks
+# that it opened where the pointer was parked for, and sets GAME_PID,
+# GAME_DIR, GAME_WINDOW, GAME_SDL and the window origin GAME_X, GAME_Y.
 start_game() {
-  if [ $# -gt 0 ]; then
-    GAME_DIR=$1
+  if [ -n "${GAME_FOLDER:-}" ]; then
+    GAME_DIR=$GAME_FOLDER
   else
     GAME_DIR=$(mktemp -d)
     cp "$QUARROW_FONT" "$GAME_DIR/SCRIPTBL.TTF"
   fi
-  xdotool mousemove 512 384
+  GAME_SDL=$(game_sdl) || exit 1
+  local expected_x expected_y
+  read -r expected_x expected_y < <(expected_window_origin "$GAME_SDL")
+  xdotool mousemove "$(( expected_x + 512 ))" "$(( expected_y + 384 ))"
   # A watcher records the game's exit status in the folder, so any shell
   # function can tell whether it still runs and how it ended.
   (
     cd "$GAME_DIR" || exit 1
-    "$QUARROW_BIN" >stdout.txt 2>stderr.txt &
+    "$QUARROW_BIN" "$@" >stdout.txt 2>stderr.txt &
     echo $! >pid
     wait $!
     echo $? >status.tmp && mv status.tmp status
@@ -40,14 +89,23 @@ start_game() {
     sleep 0.1
   done
   GAME_PID=$(cat "$GAME_DIR/pid")
-  local i
   for i in $(seq 1 300); do
-    GAME_WINDOW=$(xdotool search --name '^Quarrow$' 2>/dev/null | head -n 1)
+    GAME_WINDOW=$(xdotool search --onlyvisible --name '^Quarrow$' 2>/dev/null | head -n 1)
     [ -n "$GAME_WINDOW" ] && break
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended during start-up: $(cat "$GAME_DIR/stderr.txt")"
     sleep 0.1
   done
   [ -n "$GAME_WINDOW" ] || fail "no window titled Quarrow"
+  # The library may place the window just after mapping it: give it a moment.
+  local origin=""
+  for i in $(seq 1 20); do
+    origin=$(window_origin)
+    [ "$origin" = "$expected_x $expected_y" ] && break
+    sleep 0.1
+  done
+  read -r GAME_X GAME_Y <<<"$origin"
+  [ "$origin" = "$expected_x $expected_y" ] ||
+    fail "on SDL 1.2 '$GAME_SDL' the window was expected at ($expected_x, $expected_y) and the pointer parked at its centre, but it opened at ($GAME_X, $GAME_Y)"
   xdotool windowfocus "$GAME_WINDOW" 2>/dev/null || true
 }
 
@@ -59,8 +117,8 @@ wait_frames() {
 
 game_alive() { [ ! -e "$GAME_DIR/status" ]; }
 
-# shot FILE: the whole screen as the player sees it.
-shot() { import -window root "$1"; }
+# shot FILE: the game window as the player sees it.
+shot() { import -window "$GAME_WINDOW" "$1"; }
 
 # differing_pixels A B [GEOMETRY]: how many pixels of the game window (or of
 # the GEOMETRY part of it) differ.
