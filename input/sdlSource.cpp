@@ -11,8 +11,12 @@
 // On sdl12-compat the relative motions are therefore rebuilt from the
 // absolute positions exactly as classic SDL computes them: the position
 // clamped to the window, minus the previous clamped position (starting from
-// (0, 0)), and an event that moves nothing is dropped. On the classic
-// library the events are passed on untouched.
+// (0, 0)), and an event that moves nothing is dropped. A pointer that leaves
+// the window is another such case: classic SDL reports no motion for it and
+// keeps the last position inside as the pointer's; sdl12-compat reports a
+// motion to the window's edge, followed by the loss of the mouse focus. That
+// motion is dropped, and the pointer's position is the one classic SDL would
+// hold. On the classic library the events are passed on untouched.
 #include "input/sdlSource.h"
 
 #include <SDL/SDL.h>
@@ -40,15 +44,36 @@ void startSdlInput() {
 
 bool sdlIsCompat() { return compat; }
 
+// sdl12-compat's report of the pointer leaving the window: a motion event
+// right before the loss of the mouse focus.
+static bool leavesWindow(const SDL_Event& next) {
+  return next.type == SDL_ACTIVEEVENT && (next.active.state & SDL_APPMOUSEFOCUS) && !next.active.gain;
+}
+
+static int clampTo(int value, int size) { return value < 0 ? 0 : value >= size ? size - 1 : value; }
+
+// Where classic SDL would say the pointer is once the events waiting now are
+// taken: the last one of them that it would report, else where it was.
+static void classicPointer(int* x, int* y) {
+  static SDL_Event waiting[1024];
+  const int n = SDL_PeepEvents(waiting, 1024, SDL_PEEKEVENT, SDL_ALLEVENTS);
+  *x = lastX;
+  *y = lastY;
+  for (int i = 0; i < n; ++i) {
+    if (waiting[i].type != SDL_MOUSEMOTION || (i + 1 < n && leavesWindow(waiting[i + 1]))) continue;
+    *x = clampTo(waiting[i].motion.x, screenWidth);
+    *y = clampTo(waiting[i].motion.y, screenHeight);
+  }
+}
+
 static void beginSdlPass(int* pointerX, int* pointerY, uint8_t* buttons) {
   SDL_PumpEvents();
   SDL_GetMouseState(pointerX, pointerY);
+  if (compat) classicPointer(pointerX, pointerY);
   // Only the mask is used: the relative outputs are SDL's own running totals.
   int unusedX = 0, unusedY = 0;
   *buttons = SDL_GetRelativeMouseState(&unusedX, &unusedY);
 }
-
-static int clampTo(int value, int size) { return value < 0 ? 0 : value >= size ? size - 1 : value; }
 
 // Classic SDL's relative motion for an event at (x, y); false when classic
 // SDL would not have reported it at all.
@@ -71,7 +96,10 @@ static bool nextSdlMotion(MotionEvent* motion) {
     motion->y = event.motion.y;
     motion->xrel = event.motion.xrel;
     motion->yrel = event.motion.yrel;
-    if (!compat || rebuildMotion(motion)) return true;
+    if (!compat) return true;
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 1 && leavesWindow(next)) continue;
+    if (rebuildMotion(motion)) return true;
   }
   return false;
 }

@@ -18,7 +18,9 @@ unset QUARROW_SDL
 
 # steps FILE: the player, as "pass xdotool-arguments", pointer positions
 # relative to the game window. Keys and buttons stay down for several passes,
-# as the game samples their state once a pass.
+# as the game samples their state once a pass. While editing, the pointer
+# also leaves the window and comes back, which the two libraries report
+# differently.
 steps() {
   local x=$GAME_X y=$GAME_Y
   cat >"$1" <<STEPS
@@ -33,6 +35,7 @@ steps() {
 65 mousemove $(( x + 512 )) $(( y + 520 ))
 70 keydown Prior
 82 keyup Prior
+84 mousemove $(( x + 1100 )) $(( y + 900 ))
 86 mousemove $(( x + 560 )) $(( y + 500 ))
 90 mousedown 1
 93 mouseup 1

@@ -54,6 +54,23 @@ void queueMotion(int x, int y, int xrel, int yrel) {
 
 void behaveLikeCompat() { state.compat = true; }
 
+void leaveWindow(int x, int y) {
+  // sdl12-compat first reports a motion to the window's edge; classic SDL
+  // reports only the loss of the mouse focus.
+  if (state.compat) {
+    const int edgeX = x < 0 ? 0 : x > 1023 ? 1023 : x, edgeY = y < 0 ? 0 : y > 767 ? 767 : y;
+    state.arriving.push_back(motionEvent(edgeX, edgeY, 0, 0));
+  }
+  SDL_Event focus;
+  std::memset(&focus, 0, sizeof focus);
+  focus.active.type = SDL_ACTIVEEVENT;
+  focus.active.gain = 0;
+  focus.active.state = SDL_APPMOUSEFOCUS;
+  state.arriving.push_back(focus);
+  state.pointerX = x;
+  state.pointerY = y;
+}
+
 void queueEvent(const SDL_Event& event) { state.arriving.push_back(event); }
 
 void holdButtons(Uint8 mask) { state.buttons = mask; }
@@ -96,6 +113,18 @@ Uint8 SDL_GetRelativeMouseState(int* x, int* y) {
   if (y != nullptr) *y = state.relativeY;
   state.relativeX = state.relativeY = 0;
   return state.sampledButtons;
+}
+
+int SDL_PeepEvents(SDL_Event* events, int numevents, SDL_eventaction action, Uint32 mask) {
+  state.calls.push_back("SDL_PeepEvents");
+  // Only peeking at every kind of event is asked for.
+  if (action != SDL_PEEKEVENT || mask != SDL_ALLEVENTS) return -1;
+  int n = 0;
+  for (const SDL_Event& event : state.pumped) {
+    if (n == numevents) break;
+    events[n++] = event;
+  }
+  return n;
 }
 
 int SDL_PollEvent(SDL_Event* event) {

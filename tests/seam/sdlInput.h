@@ -36,6 +36,10 @@ void queueMotion(int x, int y, int xrel, int yrel);
 // SDL_Linked_Version says 1.2.60, the first motion event and the motion of
 // every warp report no relative motion.
 void behaveLikeCompat();
+// The user moves the pointer out of the 1024 x 768 window to (x, y), as each
+// library reports it (sdl12-compat: a motion to the window's edge, then the
+// loss of the mouse focus; classic: the loss of the focus alone).
+void leaveWindow(int x, int y);
 // Queues any event exactly as given, e.g. SDL_QUIT.
 void queueEvent(const SDL_Event& event);
 // Buttons held from now on, as an SDL_BUTTON mask.

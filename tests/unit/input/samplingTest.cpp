@@ -246,25 +246,40 @@ TEST_F(Sampling, MouseMotionWalksThePlayer) {
 TEST_F(Sampling, SdlCompatGivesTheClassicCommands) {
   struct Step {
     int x, y;  // where the user puts the pointer before the pass, or -1: no move
+    bool leave;  // the move takes the pointer out of the window
   };
   // Parked at the centre before the window opens, then pushes in several
-  // directions, two moves in one pass, a move to the window's edge and rests.
-  const Step steps[] = {{512, 384}, {-1, -1}, {530, 384}, {-1, -1}, {500, 370}, {-1, -1}, {-1, -1},
-                        {1023, 384}, {-1, -1}, {-1, -1}, {512, 390}, {-1, -1}};
+  // directions, two moves in one pass, a move to the window's edge, rests,
+  // and in editing mode the pointer out of the window and back.
+  const Step steps[] = {{512, 384, false}, {-1, -1, false},  {530, 384, false}, {-1, -1, false},
+                        {500, 370, false}, {-1, -1, false},  {-1, -1, false},   {1023, 384, false},
+                        {-1, -1, false},   {-1, -1, false},  {512, 390, false}, {-1, -1, false},
+                        {600, 500, false}, {1300, 900, true}, {-1, -1, false},  {300, 200, false}};
+  const int editFrom = 12;
   Passes runs[2];
+  std::vector<int> pointers[2];
   for (int compat = 0; compat < 2; ++compat) {
     world::reset();
     resetInput();
     if (compat) sdlInput::behaveLikeCompat();
     startSdlInput();
     EXPECT_EQ(sdlIsCompat(), compat == 1);
+    int n = 0;
     for (const Step& step : steps) {
-      if (step.x >= 0) sdlInput::movePointer(step.x, step.y);
+      if (n++ == editFrom) interactionMode = EditMode;
+      if (step.leave) sdlInput::leaveWindow(step.x, step.y);
+      else if (step.x >= 0) sdlInput::movePointer(step.x, step.y);
       if (step.x == 500) sdlInput::movePointer(498, 371);
       runs[compat].push_back(pass());
+      pointers[compat].push_back(mouseX);
+      pointers[compat].push_back(mouseY);
     }
   }
   EXPECT_EQ(runs[1], runs[0]);
+  // Picking reads the pointer: out of the window it stays where it left.
+  EXPECT_EQ(pointers[1], pointers[0]);
+  EXPECT_EQ(pointers[0][2 * 13], 600);
+  EXPECT_EQ(pointers[0][2 * 14 + 1], 500);
   // The classic run itself: the first motion carries the absolute position.
   ASSERT_FALSE(runs[0][0].empty());
   EXPECT_EQ(runs[0][0][0], move(512, 384));
