@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every start-up failure a user can meet ends with one clear line on stderr
-# and exit status 1: no display, no font, a font file that is not a font,
-# a working folder the game cannot read.
+# and exit status 1: no display, a display with no OpenGL visual, no font, a
+# font file that is not a font, a working folder the game cannot read.
 set -u
 . "$QUARROW_TOOLS/game.sh"
 work=$(mktemp -d)
@@ -41,6 +41,13 @@ expect_failure "no display, no Wayland session" "display" \
 expect_failure "no display, a Wayland socket that is not there" "display" \
   env -u DISPLAY WAYLAND_DISPLAY=quarrow-none XDG_RUNTIME_DIR="$work" sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
 expect_failure "unreachable display" "display" env DISPLAY=:999 sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
+
+# A display that runs but has no visual the game can draw in (8 bits per
+# pixel) is not a missing display: the message says what it lacks.
+start_xvfb 1024x768x8 || fail "no 8-bit virtual display"
+expect_failure "8-bit display" "no suitable OpenGL visual" sh -c "cd '$work/withfont' && exec '$QUARROW_BIN'"
+grep -q "DISPLAY" "$work/err" && fail "8-bit display: the message blames DISPLAY: $(cat "$work/err")"
+stop_xvfb
 
 start_xvfb || fail "no virtual display"
 expect_failure "no font" "SCRIPTBL.TTF" sh -c "cd '$work/nofont' && exec '$QUARROW_BIN'"

@@ -1,5 +1,6 @@
 # Sourced by the scripts that need a virtual display.
-# start_xvfb: starts a private Xvfb on a free display number, waits until it
+# start_xvfb [SCREEN]: starts a private Xvfb (screen 1280x1024x24 unless
+# SCREEN says otherwise) on a free display number, waits until it
 # accepts clients, and exports DISPLAY and XVFB_PID. stop_xvfb ends it.
 
 start_xvfb() {
@@ -8,7 +9,7 @@ start_xvfb() {
   fifo="$dir/displayfd"
   mkfifo "$fifo"
   # -noreset: without it a fraction of starts fail to accept the first client.
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${1:-1280x1024x24}" 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local number=""
   read -r -t 20 number <"$fifo" || true
