@@ -17,6 +17,27 @@ grep -q "^usage: quarrow-world" "$work/err" || fail "no arguments: no usage on s
 grep -q 'step 2, "smooth:3:98:50"' "$work/err" || fail "bad step not named: $(head -n 1 "$work/err")"
 [ -s "$work/out" ] && fail "bad step: printed a world anyway"
 
+# Steps that cannot be applied, each rejected with the usage and status 2
+# before anything is printed: squares past the window's edge, also where the
+# edge sum overflows 32 bits, a negative radius, and malformed numbers.
+while IFS= read -r step; do
+  [ -n "$step" ] || continue
+  "$world" walk "$step" >"$work/out" 2>"$work/err"; status=$?
+  [ "$status" -eq 2 ] || fail "bad step $step: status $status, expected 2"
+  grep -q "^usage: quarrow-world" "$work/err" || fail "bad step $step: no usage on stderr"
+  [ -s "$work/out" ] && fail "bad step $step: printed a world anyway"
+done <<'STEPS'
+smooth:1:2147483647:50
+smooth:1:50:2147483647
+smooth:2147483647:50:50
+raise:2:1:2147483647:2147483647
+raise:2:2147483647:50:50
+raise:2:-1:50:50
+smooth:3:-2147483648:50
+smooth:3:2:98
+raise:x:1:50:50
+STEPS
+
 walk="raise:40:2:50:50;5000,0;0,0;level:3;-20,30"
 "$world" walk "$walk" >"$work/a" || fail "walk failed"
 "$world" walk "$walk" >"$work/b" || fail "second walk failed"
