@@ -354,33 +354,12 @@ TEST_F(LayerTest, EditedWallIsStillAWall) {
 
 namespace {
 
-// The tempering of the stream undone, so that a test can lay down the exact
-// words the next draws return: each step is a xor with a shifted, masked
-// copy of itself, which a fixed-point iteration inverts.
-uint32_t untemperRight(uint32_t y, int shift) {
-  uint32_t x = y;
-  for (int i = 0; i < 32; ++i) x = y ^ (x >> shift);
-  return x;
-}
-uint32_t untemperLeft(uint32_t y, int shift, uint32_t mask) {
-  uint32_t x = y;
-  for (int i = 0; i < 32; ++i) x = y ^ ((x << shift) & mask);
-  return x;
-}
-uint32_t untemper(uint32_t y) {
-  y = untemperRight(y, 18);
-  y = untemperLeft(y, 15, 0xEFC60000u);
-  y = untemperLeft(y, 7, 0x9D2C5680u);
-  return untemperRight(y, 11);
-}
-
 const int forcedDraws = 4;  // more than any cell takes
 const int forcedStart = MTRand_int32::stateSize - forcedDraws;
 
 // The next four draws of the stream return these words.
 void forceDraws(const uint32_t (&words)[forcedDraws]) {
-  for (int i = 0; i < forcedDraws; ++i) MTRand_int32::state[forcedStart + i] = untemper(words[i]);
-  MTRand_int32::position = forcedStart;
+  testSupport::loadNextWords(std::vector<uint32_t>(words, words + forcedDraws), forcedStart);
 }
 
 int drawsTaken() { return MTRand_int32::position - forcedStart; }
