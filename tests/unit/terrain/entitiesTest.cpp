@@ -241,6 +241,10 @@ TEST_F(EntitiesTest, SeedsAndKindsComeFromTheWorldCell) {
       {0, 10, 3, 93, 86000, 74000, 1},    // mirrored about world column 50
       {-20, 0, 52, 61, 18000, 4000, 2},
       {110, -110, 99, 0, 120000, 122000, 1},
+      // Far away the seeds wrap modulo 2^32 into an int32: world column
+      // 3000011 gives 6000022000 - 4294967296 = 1705054704; world row 1100000
+      // gives 2200000000 - 4294967296 = -2094967296. Kind 1100000 mod 3 = 2.
+      {3000000, 1100000, 50, 61, 1705054704, -2094967296, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.ox << "," << k.oz << " cell " << k.row << "," << k.col);
