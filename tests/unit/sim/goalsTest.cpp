@@ -22,6 +22,7 @@ struct GoalCase {
   float goalCentroidX, playerCentroidX;
   float cameraX, playerX;
   bool reached;
+  float cameraZ = 0;
 };
 
 TEST_F(Goals, AGoalIsReachedWithinTenRenderUnits) {
@@ -36,6 +37,9 @@ TEST_F(Goals, AGoalIsReachedWithinTenRenderUnits) {
       {"the centroids apart", 0, 0, 3, -9, 0, 0, false},
       // 10 - 1e-6 / 25 rounds to the float 10: exactly ten, not reached.
       {"the difference is a float", 10, 0, 0, 0, 1e-6f, 0, false},
+      // The same along z: 10 - 1e-6 / 25 = 9.99999996 in double would reach it.
+      {"the z difference is a float", 0, 10, 0, 0, 0, 0, false, 1e-6f},
+      {"the camera moves the goal in z", 0, 10, 0, 0, 0, 0, true, 250},
   };
   for (const GoalCase& c : cases) {
     world::reset();
@@ -43,6 +47,7 @@ TEST_F(Goals, AGoalIsReachedWithinTenRenderUnits) {
     world::makePlayerMesh(c.playerCentroidX, 0);
     world::placeEntity(5, 1, c.goalX, c.goalZ, c.goalCentroidX, 0);
     cameraX = c.cameraX;
+    cameraZ = c.cameraZ;
     playerX = c.playerX;
     checkGoalsAndCollisions();
     EXPECT_EQ(level, c.reached ? 1 : 0) << c.name;
@@ -130,15 +135,20 @@ TEST_F(Goals, ATouchIsUndoneByTheFirstBackOffThatHelps) {
 }
 
 TEST_F(Goals, TheTouchDistanceIsTakenFromFloatDifferences) {
-  // With the camera at -1e-6 the entity at x = 4 lies 4 - 4e-8 render units
-  // from the player; that difference rounds to the float 4, so there is no
-  // touch and the goal in the later slot is still reached.
-  world::placeEntity(0, 0, 4, 0);
-  world::placeEntity(1, 1, 0, 0);
-  cameraX = -1e-6f;
-  checkGoalsAndCollisions();
-  EXPECT_EQ(level, 1);
-  EXPECT_EQ(playerX, 0);
+  // With the camera at -1e-6 the entity 4 units away along x (or z) lies
+  // 4 - 4e-8 render units from the player; that difference rounds to the
+  // float 4, so there is no touch and the goal in the later slot is still
+  // reached. Kept in double, 3.99999996 < 4 would be a touch.
+  for (int axis = 0; axis < 2; ++axis) {
+    world::reset();
+    world::placeEntity(0, 0, axis == 0 ? 4 : 0, axis == 1 ? 4 : 0);
+    world::placeEntity(1, 1, 0, 0);
+    (axis == 0 ? cameraX : cameraZ) = -1e-6f;
+    checkGoalsAndCollisions();
+    EXPECT_EQ(level, 1) << "axis " << axis;
+    EXPECT_EQ(playerX, 0) << "axis " << axis;
+    EXPECT_EQ(playerZ, 0) << "axis " << axis;
+  }
 }
 
 TEST_F(Goals, CollisionsUseTheCameraAndBothCentroids) {
