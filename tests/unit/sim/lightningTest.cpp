@@ -84,6 +84,22 @@ TEST_F(Lightning, TheImpulseArrivesInTheNextFrame) {
   EXPECT_EQ(MTRand_int32::position, 9);
 }
 
+// The impulse 10 - |flashZ| - |flashX| + shake is summed in double and
+// rounded once: from the floats -1.91600001, -1.69200003 and -6.20100021
+// it is 0.190999746 (worked in long double), halved 0.095499873. Summed in
+// float it would be 0.190999508.
+TEST_F(Lightning, TheImpulseIsSummedBeforeItIsRounded) {
+  loadStream({calm, keepSign});
+  flashActive = 1;
+  flashZ = -1.916f;
+  flashX = -1.692f;
+  shake = -6.201f;
+  updateLightning();
+  const float impulse = float(10.0L - (long double)1.916f - (long double)1.692f + (long double)-6.201f);
+  EXPECT_EQ(impulse, 0.190999746f);
+  EXPECT_EQ(shake, impulse / 2);
+}
+
 TEST_F(Lightning, ACalmFrameDrawsTwiceWhetherOrNotAFlashWasActive) {
   loadStream({calm, keepSign, calm, flipSign});
   shake = 8;

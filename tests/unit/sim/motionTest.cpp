@@ -101,6 +101,15 @@ TEST_F(Motion, TheViewHeightSettlesAQuarterAtATime) {
   groundHeight = 20;  // settles at -20 / 10 - 4 = -6
   for (int frame = 0; frame < 100; ++frame) updateWorld();
   EXPECT_NEAR(cameraHeight, -6, 1e-5);
+  // Values that round, the whole step in double and one rounding: from the
+  // floats -31.9200001 and 10.6490002, (3 h - g / 10 - 4) / 4 =
+  // (-95.7600003 - 1.06490002 - 4) / 4 = -25.2062251 -> the float -25.2062244.
+  // Each operation in float would give -25.2062263.
+  cameraHeight = -31.92f;
+  groundHeight = 10.649f;
+  updateWorld();
+  EXPECT_EQ(cameraHeight, float(((long double)3 * -31.92f - (long double)10.649f / 10 - 4) / 4));
+  EXPECT_EQ(cameraHeight, -25.2062244f);
 }
 
 TEST_F(Motion, TheGroundHeightFollowsTheCellUnderTheCamera) {
