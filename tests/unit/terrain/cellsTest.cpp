@@ -402,6 +402,9 @@ TEST_F(LayerTest, ShapedCellRulesAndTheirDraws) {
       {"m is -2 where 10 sin 10g is 3", 0x3cf99aaeu, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40bd0b0fu, 0x3cf99aaeu, 2},
       {"m is -7 where 10 sin 10g is -7", 0xbd9ecd29u, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x3f685879u, 0xbd9ecd29u, 2},
       {"p is 4 where cos 10g^2 is -1", 0x3f0f7cdfu, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40880000u, 0x40880000u, 2},
+      // h + m = -6.60332178 is rounded to a float before k = 7.65759996 is
+      // added (worked in long double): 0x3f86f298; added in double: 0x3f86f296.
+      {"h + m is a float before k is added", 0xbd9820a3u, {0x0000038bu, 0x52106f3bu, 0x00000000u, 0x00000000u}, 10, 0, 0x3f86f298u, 0xbd9820a3u, 2},
       {"case 3 on flat land: no third draw", 0x00000000u, {0x00000387u, 0x40000000u, 0x80000000u, 0x00000000u}, 0, 37, 0x3ccccccdu, 0x00000000u, 2},
   };
   for (const Case& k : cases) {
