@@ -56,4 +56,13 @@ print(" ".join(h[r][c] for r in range(48, 53) for c in range(48, 53)))' "$1"
 }
 [ "$(raised "$work/back")" = "$(raised "$work/stay")" ] || fail "the raised cells are not found again after walking away"
 [ "$(raised "$work/stay")" != "$(raised "$work/start")" ] || fail "the raise changed no height"
+# The start world and one walk, pinned: the world must stay bit for bit what
+# players have (these outputs come from the build whose replay digest is
+# 568415634cb06458). A change inside generation, editing, meshes or
+# placement that the finer tests miss shows here.
+pin() {
+  [ "$(sha256sum <"$2" | cut -d' ' -f1)" = "$3" ] || fail "$1: the output is not the known world any more"
+}
+pin "startup" "$work/start" 2be8c7f5deeb93a00d3041777cdce5c90707a813283b488b795dd2b4e87e2154
+pin "walk $walk" "$work/a" 6649b2e774e716b6ecd89bdd1f03e63782db86ae6326b9ae00b30ba25f5fad59
 echo "world inspector test passed"

@@ -47,6 +47,19 @@ std::vector<uint32_t> blobPicture(const Mesh* mesh) {
   return p;
 }
 
+// FNV-1a over the words of a blob's picture: 64 bits that change with any
+// value of the mesh.
+uint64_t digestOf(const std::vector<uint32_t>& words) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t w : words) {
+    for (int b = 0; b < 4; ++b) {
+      h ^= (w >> (8 * b)) & 0xFFu;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
 bool sameSkeleton(const SkeletonNode* a, const SkeletonNode* b) {
   if (bitsOf(a->pos->x) != bitsOf(b->pos->x) || bitsOf(a->pos->y) != bitsOf(b->pos->y) ||
       bitsOf(a->pos->z) != bitsOf(b->pos->z) || a->childCount != b->childCount)
@@ -227,6 +240,32 @@ TEST_F(EntitiesTest, PlayerGrowsFromTheShapeSeed) {
   EXPECT_TRUE(blobPicture(playerMesh) == seed1008);
   freeMesh(mesh);
   freeSkeleton(skeleton);
+}
+
+// The blobs players know, pinned. Growing a blob by hand only repeats the
+// builder's calls, so a change inside subdividing, shaping, pulling, slopes,
+// centroids or palettes would pass it; these digests do not. They were taken
+// from the build whose replay digest is 568415634cb06458, the world the game
+// has always had, and they pin the shape down to the last bit.
+TEST_F(EntitiesTest, TheKnownBlobsKeepTheirShapes) {
+  EXPECT_EQ(digestOf(blobPicture(playerMesh)), 11530329057019363615ull) << "the player of seed 1008";
+  EXPECT_EQ(digestOf(blobPicture(cursorMesh)), 8022388109933850104ull) << "the cursor marker";
+  struct Blob {
+    int ox, oz, row, col;
+    const char* what;
+    uint64_t digest;
+  };
+  const Blob blobs[] = {
+      {0, 10, 3, 7, "a goal (kind 1), seeds 86000 and 74000", 14762166499800692030ull},
+      {-20, 0, 52, 61, "a kind 2 blob, seeds 18000 and 4000", 15158406509170899424ull},
+      {0, 0, 56, 50, "a kind 0 blob, seeds 0 and 12000", 13510752081437405395ull},
+  };
+  for (const Blob& b : blobs) {
+    standOn(b.ox, b.oz, {{b.row, b.col}});
+    populateEntities();
+    ASSERT_EQ(filledSlots(), 1);
+    EXPECT_EQ(digestOf(blobPicture(entityMeshes[0])), b.digest) << b.what;
+  }
 }
 
 TEST_F(EntitiesTest, SeedsAndKindsComeFromTheWorldCell) {
