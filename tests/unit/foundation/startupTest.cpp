@@ -360,9 +360,9 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
 // sector's) and before the drawing; and each frame's camera stands at the
 // height its own pass's update left.
 TEST_F(Spine, EachPassDrawsWhatItsLightningAndUpdateLeft) {
-  float heightAfterPass[3] = {};
+  float heightAfterPass[4] = {};  // by pass, from 1; the third pass is the last
   platform.afterDelay = [&](int count) {
-    heightAfterPass[count] = cameraHeight;
+    if (count < 4) heightAfterPass[count] = cameraHeight;
     if (count == 1) {
       testSupport::loadNextWords({700u * 5000u, 0x80000000u, 0x80000000u});  // a flash over the scene
       flashActive = 0;
@@ -376,6 +376,7 @@ TEST_F(Spine, EachPassDrawsWhatItsLightningAndUpdateLeft) {
 
   ASSERT_EQ(runGame(), 0);
 
+  EXPECT_EQ(platform.delays, 3) << "Escape held from the second sleep ends the third pass";
   EXPECT_EQ(originX, -10) << "the second pass scrolled";
   const std::vector<glRecorder::Call>& calls = glRecorder::calls();
   // Frames start after the backdrop is built.
