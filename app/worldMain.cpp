@@ -84,10 +84,11 @@ static int splitFields(const std::string& text, char separator, std::string* fie
   return maxFields + 1;  // too many fields
 }
 
-// Editing needs the whole square inside the window.
+// Editing needs the whole square inside the window. The sums are taken in
+// 64 bits: any 32-bit column, row or radius may come from the command line.
 static bool squareFits(int32_t radius, int32_t col, int32_t row) {
-  return radius >= 0 && radius < gridSize && col - radius >= 0 && col + radius < gridSize &&
-         row - radius >= 0 && row + radius < gridSize;
+  const int64_t r = radius, c = col, w = row;
+  return r >= 0 && r < gridSize && c - r >= 0 && c + r < gridSize && w - r >= 0 && w + r < gridSize;
 }
 
 // Origins are multiples of 10, and every world cell of the window must be a

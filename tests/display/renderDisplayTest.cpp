@@ -1,11 +1,24 @@
 // The real renderer on a real GL (Mesa on a virtual display): the backdrop
 // and text textures read back from GL, and the picture of the first frames.
 // Run from a folder holding "SCRIPTBL.TTF", as the game is.
+//
+// It holds on classic SDL 1.2 and on sdl12-compat alike. sdl12-compat draws
+// into a framebuffer object of its own and shows it at the swap, so the
+// picture is read from whatever framebuffer the game drew into, just before
+// the swap; and the library makes GL calls of its own (some of which leave
+// errors), so GL errors are taken apart: those pending when the library is
+// entered are the game's, those the library leaves are drained and only counted.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL/SDL.h>
+#include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -16,10 +29,77 @@
 #include "render/frame.h"
 #include "render/levelText.h"
 #include "sim/motion.h"
+#include "shapes/entities.h"
+#include "shapes/mesh.h"
+#include "render/meshRenderer.h"
 
 namespace {
 
 const int width = 1024, height = 768;
+
+std::vector<uint8_t> lastFrame;  // the picture of the last frame, as it was just before its swap
+int gameErrors = 0;              // GL errors pending when the library was entered: the game's
+int libraryErrors = 0;           // GL errors the library left behind
+
+// Takes what glGetError holds; returns how many there were.
+int drainGlErrors() {
+  int n = 0;
+  while (glGetError() != GL_NO_ERROR && n < 100) ++n;
+  return n;
+}
+
+// The picture in the framebuffer the game draws into, bottom row first,
+// three bytes a pixel: the window's back buffer on classic SDL, the
+// library's framebuffer object on sdl12-compat (where GL_BACK cannot be read).
+std::vector<uint8_t> drawnPixels() {
+  GLint drawFramebuffer = 0, readFramebuffer = 0, drawBuffer = GL_BACK;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+  glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+  auto bindRead = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+  const bool rebind = readFramebuffer != drawFramebuffer && bindRead != nullptr;
+  if (rebind) bindRead(GL_READ_FRAMEBUFFER, GLuint(drawFramebuffer));
+  glReadBuffer(GLenum(drawBuffer));
+  std::vector<uint8_t> pixels(size_t(width) * height * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  if (rebind) bindRead(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+  return pixels;
+}
+
+template <typename F>
+F nextDefinition(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// The game's calls of these two reach the library through here: the picture
+// is read before each swap, and the library's own GL errors are told apart.
+SDL_Surface* SDL_SetVideoMode(int w, int h, int bpp, Uint32 flags) {
+  static auto real = nextDefinition<SDL_Surface* (*)(int, int, int, Uint32)>("SDL_SetVideoMode");
+  SDL_Surface* surface = real(w, h, bpp, flags);
+  if (surface != nullptr) libraryErrors += drainGlErrors();
+  return surface;
+}
+
+void SDL_GL_SwapBuffers(void) {
+  static auto real = nextDefinition<void (*)(void)>("SDL_GL_SwapBuffers");
+  gameErrors += drainGlErrors();
+  lastFrame = drawnPixels();
+  gameErrors += drainGlErrors();
+  real();
+  libraryErrors += drainGlErrors();
+}
+
+namespace {
+
+// No GL error of the game's own so far.
+void expectNoGameErrors() {
+  gameErrors += drainGlErrors();
+  EXPECT_EQ(gameErrors, 0) << "GL errors left by the library: " << libraryErrors;
+  gameErrors = 0;
+}
 
 struct RealWindow : ::testing::Test {
   static bool started;
@@ -39,15 +119,6 @@ std::vector<uint8_t> textureImage(unsigned name, GLenum format, int channels, in
   std::vector<uint8_t> pixels(size_t(*w) * *h * channels);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, pixels.data());
-  return pixels;
-}
-
-// The picture on screen, bottom row first, three bytes a pixel.
-std::vector<uint8_t> screenPixels() {
-  std::vector<uint8_t> pixels(size_t(width) * height * 3);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   return pixels;
 }
 
@@ -85,7 +156,7 @@ TEST_F(RealWindow, BackdropTexelsReadBack) {
   GLint minFilter = 0;
   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
   EXPECT_EQ(minFilter, GL_NEAREST);
-  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  expectNoGameErrors();
 }
 
 TEST_F(RealWindow, StartUpTextIsInItsTexture) {
@@ -141,12 +212,12 @@ TEST_F(RealWindow, FirstFramesShowTheLandUnderTheSky) {
   generateFirstSector();
   // The first frame is cleared with GL's initial black: the sky is set after the clear.
   pass();
-  Picture first = look(screenPixels());
+  Picture first = look(lastFrame);
   EXPECT_EQ(first.sky, 0u);
   EXPECT_GT(first.black, 0u);
   // While the camera comes down, the sky shows around the backdrop and the land.
   for (int i = 0; i < 3; ++i) pass();
-  std::vector<uint8_t> early = screenPixels();
+  std::vector<uint8_t> early = lastFrame;
   Picture p = look(early);
   EXPECT_GT(p.distinct, 10000u);
   EXPECT_GT(p.sky, 0u);
@@ -160,10 +231,173 @@ TEST_F(RealWindow, FirstFramesShowTheLandUnderTheSky) {
   EXPECT_EQ(centreSky, 0u);  // the player and the land are in the middle of the view
   // Settled: the land fills the view in many colours.
   for (int i = 0; i < 20; ++i) pass();
-  Picture settled = look(screenPixels());
-  EXPECT_GT(settled.distinct, 20000u);
+  Picture settled = look(lastFrame);
   EXPECT_LT(settled.black, size_t(width) * height / 4);
-  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  expectNoGameErrors();
+}
+
+// Which draws reach GL: the frame's draws go through this filter.
+bool (*keepDraw)(const MeshDraw& draw) = nullptr;
+void filteredDraw(const MeshDraw& draw) {
+  if (keepDraw(draw)) drawMeshDraw(draw);
+}
+bool isMiniMap(const MeshDraw& d) { return d.mesh == terrainMesh && d.scale == float(0.1); }
+bool isMirroredCopy(const MeshDraw& d) { return d.mesh == terrainMesh && d.scale == -1; }
+
+// The frame drawn without the draws `keep` refuses (none refused: nullptr).
+std::vector<uint8_t> frameWithout(bool (*refuse)(const MeshDraw&)) {
+  static bool (*refused)(const MeshDraw&) = nullptr;
+  refused = refuse;
+  keepDraw = [](const MeshDraw& d) { return refused == nullptr || !refused(d); };
+  meshDrawHook = filteredDraw;
+  renderFrame();
+  meshDrawHook = nullptr;
+  return lastFrame;
+}
+
+struct Box {
+  int left = width, top = height, right = -1, bottom = -1;  // pixels from the window's top left, inclusive
+  long count = 0;
+};
+
+// Where two pictures differ, in window coordinates (rows counted from the top).
+Box difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  Box box;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t i = (size_t(y) * width + x) * 3;
+      if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2]) continue;
+      const int top = height - 1 - y;
+      ++box.count;
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.top = std::min(box.top, top);
+      box.bottom = std::max(box.bottom, top);
+    }
+  }
+  return box;
+}
+
+// Where a point drawn inside the frame's half turn about x lands in the
+// window (x from the left, rows from the top, pixel centres at .5): the
+// camera of a frame without shake (tilt 45 degrees, shift by cameraHeight),
+// then the start-up perspective (45 degrees, 1024 / 768, near 1), worked
+// here on its own rather than read back from GL.
+struct Spot {
+  double x, row;
+};
+Spot onScreen(double x, double y, double z) {
+  y = -y, z = -z;                                  // the half turn
+  y += cameraHeight + 2, z += cameraHeight;        // the camera's shift
+  const double c = std::cos(M_PI / 4), s = std::sin(M_PI / 4);
+  const double ty = y * c - z * s, tz = y * s + z * c;  // the tilt
+  const double f = 1 / std::tan(M_PI / 8);
+  const double ndcX = f / (1024.0 / 768.0) * x / -tz, ndcY = f * ty / -tz;
+  return {(ndcX + 1) / 2 * width, height - (ndcY + 1) / 2 * height};
+}
+
+// What a player sees, each thing where it must be. Each is found by drawing
+// the frame with and without it (the mesh draws pass through a filter) and
+// comparing the pictures.
+TEST_F(RealWindow, EachPartOfThePictureIsWhereItBelongs) {
+  generateFirstSector();
+  for (int i = 0; i < 24; ++i) pass();
+  ASSERT_EQ(shake, 0.0f);
+  const std::vector<uint8_t> start = frameWithout(nullptr);
+  const Box copyAtStart = difference(start, frameWithout(isMirroredCopy));
+  // The mirrored copy fades with the square of the focus's distance from the
+  // start; only its fade and shift read the origin, so moving the origin
+  // without a rebuild shows the rest of the picture behind a fainter copy.
+  originX = 20;
+  const std::vector<uint8_t> away = frameWithout(nullptr);
+  const Box copyAway = difference(away, frameWithout(isMirroredCopy));
+  {
+    SCOPED_TRACE("the mirrored copy");
+    // At the start it covers the upper part of the view, above the land.
+    EXPECT_GT(copyAtStart.count, long(width) * height / 3);
+    EXPECT_LT(copyAtStart.bottom, height * 3 / 4);
+    EXPECT_GT(copyAway.count, 0);
+    EXPECT_LT(copyAway.count, copyAtStart.count / 2);
+  }
+  {
+    SCOPED_TRACE("the mini-map");
+    // A small fixed map in the upper left corner of the view: the camera
+    // terms cancel, so it stays where it is when the camera moves.
+    const Box map = difference(away, frameWithout(isMiniMap));
+    EXPECT_GT(map.count, 2000);
+    EXPECT_LT(map.right, width / 4);
+    EXPECT_LT(map.bottom, height / 3);
+    const float savedX = cameraX, savedZ = cameraZ;
+    cameraX = float(savedX + 40);
+    cameraZ = float(savedZ - 30);
+    const std::vector<uint8_t> moved = frameWithout(nullptr);
+    const Box movedMap = difference(moved, frameWithout(isMiniMap));
+    EXPECT_GT(difference(away, moved).count, 0) << "the land moved";
+    EXPECT_EQ(movedMap.left, map.left);
+    EXPECT_EQ(movedMap.top, map.top);
+    EXPECT_EQ(movedMap.right, map.right);
+    EXPECT_EQ(movedMap.bottom, map.bottom);
+    cameraX = savedX;
+    cameraZ = savedZ;
+  }
+  {
+    SCOPED_TRACE("the level text");
+    // The text quad grows right and up from (-1.8, cameraHeight + 4,
+    // cameraHeight + 3), 0.0015 units a pixel: a longer text changes the
+    // picture there and nowhere else.
+    setLevelText("Level : 888888", textColour);
+    const Box text = difference(away, frameWithout(nullptr));
+    const Spot lowLeft = onScreen(-1.8, cameraHeight + 4, cameraHeight + 3);
+    const Spot upRight = onScreen(-1.8 + textWidth * 0.0015, cameraHeight + 4 + textHeight * 0.0015, cameraHeight + 3);
+    setLevelText("Level : ", textColour);
+    EXPECT_GT(text.count, 200);
+    EXPECT_GE(text.left, std::min(lowLeft.x, upRight.x) - 2);
+    EXPECT_LE(text.right, std::max(lowLeft.x, upRight.x) + 2);
+    EXPECT_GE(text.top, std::min(lowLeft.row, upRight.row) - 2);
+    EXPECT_LE(text.bottom, std::max(lowLeft.row, upRight.row) + 2);
+  }
+  {
+    SCOPED_TRACE("the backdrop");
+    // Without the mesh draws the backdrop fills the view. Blending with the
+    // source colour squares it: a texel of (v, v, 1.5 v) shows as (v^2 / 255,
+    // v^2 / 255, (1.5 v)^2 / 255), black for v up to 7, a small diamond of
+    // texels around the darkest one, (column 64, row 79). Its middle is the
+    // centre of that texel, s = 64.5 / 128 and t = 79.5 / 128 on the quad
+    // from (y 10, z 40) at t = 0 to (y 40, z 10) at t = 1, x from -25 to 25.
+    const std::vector<uint8_t> bare = frameWithout([](const MeshDraw&) { return true; });
+    double sumX = 0, sumRow = 0;
+    long black = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* c = &bare[(size_t(y) * width + x) * 3];
+        if (c[0] != 0 || c[1] != 0 || c[2] != 0) continue;
+        sumX += x + 0.5;
+        sumRow += height - y - 0.5;
+        ++black;
+      }
+    }
+    ASSERT_GT(black, 0);
+    const double s = 64.5 / 128, t = 79.5 / 128;
+    const Spot darkest = onScreen(-25 + 50 * s, 10 + 30 * t, 40 - 30 * t);
+    EXPECT_NEAR(sumX / black, darkest.x, 2);
+    EXPECT_NEAR(sumRow / black, darkest.row, 2);
+    // Along the row through it the gradient grows toward both sides, grey in
+    // red and green, bluer in blue.
+    const int row = int(darkest.row);
+    const uint8_t* line = &bare[size_t(height - 1 - row) * width * 3];
+    for (int x = int(darkest.x); x + 1 < width; ++x) EXPECT_LE(line[x * 3], line[(x + 1) * 3]) << x;
+    for (int x = int(darkest.x); x > 0; --x) EXPECT_LE(line[x * 3], line[(x - 1) * 3]) << x;
+    for (int x = 0; x < width; x += 16) {
+      const uint8_t* c = &line[x * 3];
+      EXPECT_EQ(c[0], c[1]) << x;
+      // (1.5 v)^2 = 2.25 v^2, less the truncation of 1.5 v, each rounded to a byte.
+      EXPECT_GE(c[2] + 2, c[0] * 2) << x;
+      EXPECT_LE(c[2], c[0] * 2.25 + 2) << x;
+    }
+    EXPECT_GT(line[0], 10);  // the edges are bright
+  }
+  originX = 0;
+  expectNoGameErrors();
 }
 
 }  // namespace

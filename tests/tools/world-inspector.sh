@@ -17,6 +17,27 @@ grep -q "^usage: quarrow-world" "$work/err" || fail "no arguments: no usage on s
 grep -q 'step 2, "smooth:3:98:50"' "$work/err" || fail "bad step not named: $(head -n 1 "$work/err")"
 [ -s "$work/out" ] && fail "bad step: printed a world anyway"
 
+# Steps that cannot be applied, each rejected with the usage and status 2
+# before anything is printed: squares past the window's edge, also where the
+# edge sum overflows 32 bits, a negative radius, and malformed numbers.
+while IFS= read -r step; do
+  [ -n "$step" ] || continue
+  "$world" walk "$step" >"$work/out" 2>"$work/err"; status=$?
+  [ "$status" -eq 2 ] || fail "bad step $step: status $status, expected 2"
+  grep -q "^usage: quarrow-world" "$work/err" || fail "bad step $step: no usage on stderr"
+  [ -s "$work/out" ] && fail "bad step $step: printed a world anyway"
+done <<'STEPS'
+smooth:1:2147483647:50
+smooth:1:50:2147483647
+smooth:2147483647:50:50
+raise:2:1:2147483647:2147483647
+raise:2:2147483647:50:50
+raise:2:-1:50:50
+smooth:3:-2147483648:50
+smooth:3:2:98
+raise:x:1:50:50
+STEPS
+
 walk="raise:40:2:50:50;5000,0;0,0;level:3;-20,30"
 "$world" walk "$walk" >"$work/a" || fail "walk failed"
 "$world" walk "$walk" >"$work/b" || fail "second walk failed"
@@ -44,4 +65,15 @@ print(json.load(open(sys.argv[1]))["digests"][sys.argv[2]][sys.argv[3]])' "$@"
 [ "$(digest "$work/stay" terrain vertices)" != "$(digest "$work/start" terrain vertices)" ] || fail "a raise left the terrain vertex digest as it was"
 [ "$(digest "$work/stay" terrain slopes)" != "$(digest "$work/start" terrain slopes)" ] || fail "a raise left the terrain slope digest as it was"
 [ "$(digest "$work/stay" player vertices)" = "$(digest "$work/start" player vertices)" ] || fail "a raise changed the player's digest"
+# The start world and one walk, pinned: the world must stay bit for bit what
+# players have (these outputs come from the build whose replay digest is
+# 568415634cb06458). A change inside generation, editing, meshes or
+# placement that the finer tests miss shows here. The digests block came
+# later and is left out of the pin (its values follow from the same world).
+pin() {
+  [ "$(sed '/^"digests":{$/,/^\]},$/d' "$2" | sha256sum | cut -d' ' -f1)" = "$3" ] ||
+    fail "$1: the output is not the known world any more"
+}
+pin "startup" "$work/start" 2be8c7f5deeb93a00d3041777cdce5c90707a813283b488b795dd2b4e87e2154
+pin "walk $walk" "$work/a" 6649b2e774e716b6ecd89bdd1f03e63782db86ae6326b9ae00b30ba25f5fad59
 echo "world inspector test passed"

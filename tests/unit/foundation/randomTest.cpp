@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "random/mtrand.h"
+#include "tests/unit/testSupport.h"
 
 static std::vector<uint32_t> draw(int n) {
   std::vector<uint32_t> out;
@@ -10,23 +11,7 @@ static std::vector<uint32_t> draw(int n) {
   return out;
 }
 
-// The state word that tempering turns into `word`: each tempering step is
-// undone in reverse order, the masked left shifts by repeating them.
-static uint32_t untemper(uint32_t word) {
-  uint32_t y = word ^ (word >> 18);
-  y ^= (y << 15) & 0xEFC60000u;
-  uint32_t x = y;
-  for (int k = 0; k < 5; ++k) x = y ^ ((x << 7) & 0x9D2C5680u);
-  y = x;
-  for (int k = 0; k < 3; ++k) x = y ^ (x >> 11);
-  return x;
-}
-
-// Makes the next draws of the shared stream return `words`, in order.
-static void loadNextWords(const std::vector<uint32_t>& words) {
-  MTRand_int32::position = 0;
-  for (size_t k = 0; k < words.size(); ++k) MTRand_int32::state[k] = untemper(words[k]);
-}
+using testSupport::loadNextWords;
 
 // The first five words of seed 5489 are those of the reference mt19937ar
 // output; the 10000th, 4123659995, is the check value C++ requires of

@@ -30,6 +30,7 @@
 #include "tests/seam/glRecorder.h"
 #include "tests/unit/sim/worldFixture.h"
 #include "tests/seam/sdlInput.h"
+#include "tests/unit/testSupport.h"
 
 namespace {
 
@@ -375,6 +376,53 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
     EXPECT_EQ(sdlInputCount("SDL_PumpEvents"), passes + 1);
     EXPECT_EQ(quitRequested, 1);
     EXPECT_EQ(font, nullptr);
+  }
+}
+
+// The order of a pass, seen in what its frame shows. Pass 2 is set up from
+// the first sleep: the next word of the stream starts a flash, and the
+// camera is pushed past the scroll bound, so that pass's update rebuilds the
+// sector and re-seeds the stream. Its frame is grey only if lightning ran
+// before the update (after the rebuild the stream's next word is the new
+// sector's) and before the drawing; and each frame's camera stands at the
+// height its own pass's update left.
+TEST_F(Spine, EachPassDrawsWhatItsLightningAndUpdateLeft) {
+  float heightAfterPass[4] = {};  // by pass, from 1; the third pass is the last
+  platform.afterDelay = [&](int count) {
+    if (count < 4) heightAfterPass[count] = cameraHeight;
+    if (count == 1) {
+      testSupport::loadNextWords({700u * 5000u, 0x80000000u, 0x80000000u});  // a flash over the scene
+      flashActive = 0;
+      shake = 0;
+      velocityX = velocityZ = 0;
+      cameraX = 499;                      // inside the bound until the camera follows the player
+      playerX = prevPlayerX = 1000;
+    }
+    if (count == 2) sdlInput::setKey(SDLK_ESCAPE, true);
+  };
+
+  ASSERT_EQ(runGame(), 0);
+
+  EXPECT_EQ(platform.delays, 3) << "Escape held from the second sleep ends the third pass";
+  EXPECT_EQ(originX, -10) << "the second pass scrolled";
+  const std::vector<glRecorder::Call>& calls = glRecorder::calls();
+  // Frames start after the backdrop is built.
+  size_t frameStart = glRecorder::findCall("glClear", glRecorder::findCall("gluBuild2DMipmaps"));
+  for (int frame = 1; frame <= 2; ++frame) {
+    SCOPED_TRACE(::testing::Message() << "frame " << frame);
+    const size_t swap = glRecorder::findCall("SDL_GL_SwapBuffers", frameStart);
+    const size_t sky = glRecorder::findCall("glClearColor", frameStart);
+    const size_t camera = glRecorder::findCall("glTranslatef", frameStart);
+    ASSERT_LT(sky, swap);
+    ASSERT_LT(camera, swap);
+    const double grey = float(0.7), blue = float(0.7);
+    const std::vector<double> expectedSky =
+        frame == 2 ? std::vector<double>{grey, grey, grey, 0} : std::vector<double>{0, 0, blue, 0};
+    EXPECT_EQ(calls[sky].args, expectedSky);
+    // No shake in either pass: the shift is the view height plus 2.
+    EXPECT_NE(heightAfterPass[frame], -40.0f) << "the update eased the view height";
+    EXPECT_EQ(calls[camera].args[1], double(float(double(heightAfterPass[frame]) + 2)));
+    frameStart = swap + 1;
   }
 }
 

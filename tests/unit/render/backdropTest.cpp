@@ -17,6 +17,16 @@ struct Backdrop : ::testing::Test {
   }
 };
 
+// The calls from index `from` on are exactly `expected`, names and arguments.
+void expectCalls(size_t from, const std::vector<glRecorder::Call>& expected) {
+  const std::vector<glRecorder::Call>& calls = glRecorder::calls();
+  ASSERT_EQ(calls.size() - from, expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(calls[from + i].name, expected[i].name) << i;
+    EXPECT_EQ(calls[from + i].args, expected[i].args) << i << " " << expected[i].name;
+  }
+}
+
 TEST_F(Backdrop, GradientGrowsWithTheDistanceFromColumn64Row79) {
   buildBackdropTexture();
   const glRecorder::Texture* t = glRecorder::texture(backdropTexture);
@@ -51,10 +61,15 @@ TEST_F(Backdrop, TextureIsMipmappedRgbWithNearestFilters) {
   EXPECT_EQ(t->magFilter, GL_NEAREST);
   // Texturing stays on until the first drawBackdrop.
   EXPECT_TRUE(glRecorder::enabled(GL_TEXTURE_2D));
-  EXPECT_EQ(glRecorder::callNames({}),
-            (std::vector<std::string>{"glEnable", "glGenTextures", "glBindTexture", "glTexParameteri",
-                                      "glTexParameteri", "gluBuild2DMipmaps"}));
-  EXPECT_EQ(glRecorder::calls()[3].args[1], double(GL_TEXTURE_MAG_FILTER));
+  // Every call with its arguments: the magnification filter before the
+  // minification filter, both nearest, then the mipmaps.
+  const double tex = GL_TEXTURE_2D;
+  expectCalls(0, {{"glEnable", {tex}},
+                  {"glGenTextures", {1}},
+                  {"glBindTexture", {tex, double(backdropTexture)}},
+                  {"glTexParameteri", {tex, GL_TEXTURE_MAG_FILTER, GL_NEAREST}},
+                  {"glTexParameteri", {tex, GL_TEXTURE_MIN_FILTER, GL_NEAREST}},
+                  {"gluBuild2DMipmaps", {tex, 3, 128, 128, GL_RGB, GL_UNSIGNED_BYTE}}});
 }
 
 TEST_F(Backdrop, QuadIsWhiteAndLeavesTexturingOff) {
@@ -81,7 +96,20 @@ TEST_F(Backdrop, QuadIsWhiteAndLeavesTexturingOff) {
   EXPECT_EQ(glRecorder::boundTexture(), backdropTexture);
   EXPECT_FALSE(glRecorder::enabled(GL_TEXTURE_2D));
   EXPECT_EQ(glRecorder::currentColour()[0], 1.0f);
-  EXPECT_EQ(glRecorder::calls().at(from).name, "glBindTexture");
+  // The colour is set inside the quad, before its first corner; each corner
+  // is a texture coordinate, then a vertex.
+  const double tex = GL_TEXTURE_2D;
+  std::vector<glRecorder::Call> quad = {{"glBindTexture", {tex, double(backdropTexture)}},
+                                        {"glEnable", {tex}},
+                                        {"glBegin", {GL_QUADS}},
+                                        {"glColor3f", {1, 1, 1}}};
+  for (const auto& w : want) {
+    quad.push_back({"glTexCoord2d", {w[0], w[1]}});
+    quad.push_back({"glVertex3f", {w[2], w[3], w[4]}});
+  }
+  quad.push_back({"glEnd", {}});
+  quad.push_back({"glDisable", {tex}});
+  expectCalls(from, quad);
   EXPECT_TRUE(glRecorder::anomalies().empty());
 }
 

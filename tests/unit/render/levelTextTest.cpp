@@ -133,4 +133,48 @@ TEST_F(LevelText, QuadGrowsRightAndUpFromThePosition) {
             (std::vector<std::string>{"glBindTexture", "glEnable", "glBegin", "glEnd", "glDisable"}));
 }
 
+// The GL calls of a text, with their arguments and in their order: the name
+// made on the first text only, the image, then the minification filter
+// before the magnification filter, both linear; the second text binds the
+// same name again.
+TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
+  const SDL_Color orange = {250, 120, 10, 0};
+  setLevelText("Level : ", orange);
+  const unsigned name = textTexture;
+  setLevelText("Level : 1", textColour);
+  const double tex = GL_TEXTURE_2D, w8 = 8 * glRecorder::charWidth, w9 = 9 * glRecorder::charWidth;
+  const double h = glRecorder::textHeightPixels;
+  auto image = [&](double width) {
+    return glRecorder::Call{"glTexImage2D", {tex, 0, GL_RGBA8, width, h, 0, GL_RGBA, GL_UNSIGNED_BYTE}};
+  };
+  const std::vector<glRecorder::Call> expected = {
+      {"TTF_RenderUTF8_Solid", {250, 120, 10}},
+      {"SDL_DisplayFormatAlpha", {}},
+      {"SDL_FreeSurface", {}},
+      {"glGenTextures", {1}},
+      {"glBindTexture", {tex, double(name)}},
+      image(w8),
+      {"glTexParameteri", {tex, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
+      {"glTexParameteri", {tex, GL_TEXTURE_MAG_FILTER, GL_LINEAR}},
+      {"SDL_FreeSurface", {}},
+      {"TTF_RenderUTF8_Solid", {255, 255, 255}},
+      {"SDL_DisplayFormatAlpha", {}},
+      {"SDL_FreeSurface", {}},
+      {"glBindTexture", {tex, double(name)}},
+      image(w9),
+      {"glTexParameteri", {tex, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
+      {"glTexParameteri", {tex, GL_TEXTURE_MAG_FILTER, GL_LINEAR}},
+      {"SDL_FreeSurface", {}},
+  };
+  std::vector<glRecorder::Call> seen;
+  for (const glRecorder::Call& c : glRecorder::calls()) {
+    if (c.name != "TTF_Init" && c.name != "TTF_OpenFont") seen.push_back(c);
+  }
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(seen[i].name, expected[i].name) << i;
+    EXPECT_EQ(seen[i].args, expected[i].args) << i << " " << expected[i].name;
+  }
+}
+
 }  // namespace

@@ -496,7 +496,8 @@ void expectSame(const Seen& a, const Seen& b) {
 // A frame announces its draws so that their streams are worked out ahead on
 // other cores. What reaches GL must not change: the same calls, corners and
 // colours in the same order, also when a draw comes that was not announced
-// (it is computed on the spot and the plan goes on after it).
+// (it is computed on the spot and the plan goes on after it), and in every
+// frame, each with its own stream.
 TEST_F(MeshRenderer, PlannedDrawsReachGlExactlyAsDrawsMadeOneByOne) {
   const int n = 60;
   std::vector<MeshVertex*> grid(n * n);
@@ -528,10 +529,23 @@ TEST_F(MeshRenderer, PlannedDrawsReachGlExactlyAsDrawsMadeOneByOne) {
   std::vector<MeshDraw> made = planned;
   made.insert(made.begin() + 3, unannounced);
 
-  for (const MeshDraw& d : made) issueDraw(d);
-  const Seen oneByOne = seen();
-
+  // Between frames the camera, the ground and the land move, as in play:
+  // a plan that kept a stream of an earlier frame would show it again.
+  std::vector<Corner> earlier;
   for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(::testing::Message() << "frame " << frame);
+    cameraX = float(30 + 7 * frame);
+    groundHeight = float(1 + frame);
+    grid[frame * n + 5]->y = float(3 + frame);
+    glRecorder::reset();
+    for (const MeshDraw& d : made) issueDraw(d);
+    const Seen oneByOne = seen();
+    ASSERT_FALSE(oneByOne.corners.size() == earlier.size() &&
+                 std::equal(earlier.begin(), earlier.end(), oneByOne.corners.begin(), [](const Corner& p, const Corner& q) {
+                   return p.x == q.x && p.y == q.y && p.z == q.z && p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
+                 }))
+        << "the scene did not change";
+    earlier = oneByOne.corners;
     glRecorder::reset();
     planDraws(planned.data(), int(planned.size()));
     for (const MeshDraw& d : made) issueDraw(d);

@@ -42,6 +42,20 @@ TEST(Palettes, DrawOrderInterleavesBaseAndShadeBandByBand) {
   }
   // 36 draws per palette: the second starts with the 37th.
   EXPECT_EQ(m->palettes[1].threshold[0], float(u[36] * 0.25));
+  // Every threshold climbs from the float before it, the step and the sum
+  // in double with one rounding: over all 25 palettes some sums round
+  // differently from a step rounded on its own and then added.
+  const std::vector<double> all = units(31, -4, 2, 900);
+  int roundsApart = 0;
+  for (int i = 0; i < 25; ++i) {
+    const Palette& q = m->palettes[i];
+    for (int k = 1; k < 4; ++k) {
+      const double step = all[36 * i + k] * 0.25;
+      EXPECT_EQ(q.threshold[k], float(step + q.threshold[k - 1])) << i << " " << k;
+      roundsApart += float(step + q.threshold[k - 1]) != float(float(step) + q.threshold[k - 1]);
+    }
+  }
+  EXPECT_GT(roundsApart, 0) << "the key gives no threshold where the rounding shows";
   freeMesh(m);
 }
 

@@ -59,6 +59,28 @@ TEST(Spherize, VertexAtTheOriginStays) {
   freeMesh(m);
 }
 
+// A vertex whose squares, length and ratios all round: the sum of squares
+// and the length are kept as floats, each coordinate is divided and scaled in
+// one go and rounded once. Worked here in long double, rounding only where
+// the blob keeps a float; squaring in float, dividing before the scaling in
+// float, or keeping the length in double each changes at least one
+// coordinate of this vertex.
+TEST(Spherize, AnAwkwardVertexRoundsOnlyWhereItKeepsAFloat) {
+  const float x = -8.39f, y = -5.54f, z = -2.54f, radius = 3.3f;
+  const float squares = float((long double)x * x + (long double)y * y + (long double)z * z);
+  const float length = float(std::sqrt((long double)squares));
+  Mesh* m = newMesh();
+  MeshVertex* v = appendVertex(m, x, y, z, 0);
+  spherize(m, radius);
+  EXPECT_EQ(v->x, float((long double)x / length * radius));
+  EXPECT_EQ(v->y, float((long double)y / length * radius));
+  EXPECT_EQ(v->z, float((long double)z / length * radius));
+  EXPECT_EQ(v->x, -2.66993284f);  // the same, as printed
+  EXPECT_EQ(v->y, -1.76298308f);
+  EXPECT_EQ(v->z, -0.808299065f);
+  freeMesh(m);
+}
+
 TEST(Pull, SingleNodeHalfwayThenYDoubled) {
   Mesh* m = newMesh();
   MeshVertex* v = appendVertex(m, 2, 4, -6, 0);

@@ -25,6 +25,13 @@ TEST(Slopes, QuadTable) {
       // x beats y: slopeA = ez / ex; z beats x: slopeB = ey / ez.
       {"long in z", {{-1, 0, -3}, {0, 0, -3}, {0, 0, 0}, {-1, 0, 0}}, ratio(ext(3), ext(1)), ratio(ext(0), ext(3))},
       {"terrain slope", {{-2, 1, 4}, {0, 5, 4}, {0, 2, 6}, {-2, -1, 6}}, ratio(ext(2), ext(6)), ratio(ext(6), ext(2))},
+      // Extents whose sums round, worked in long double and rounded once each:
+      // x 13.93 - -11.59 + 0.1 -> 25.6200008, y -1.05 - -17.36 + 0.1 -> 16.4099998,
+      // z 12.58 - -14.85 + 0.1 -> 27.5300007; slopeA = z / x, slopeB = y / z.
+      // Summed in float, y comes out 16.4100018; kept in double, the ratios move.
+      {"awkward",
+       {{13.93f, -2.61f, -13.98f}, {-11.59f, -17.36f, -10.25f}, {-7.99f, -1.05f, -14.85f}, {-8.58f, -5.62f, 12.58f}},
+       1.07455111f, 0.596076965f},
   };
   for (const auto& row : table) {
     Mesh* m = newMesh();

@@ -27,6 +27,7 @@ struct GoalCase {
   float goalCentroidX, playerCentroidX;
   float cameraX, playerX;
   bool reached;
+  float cameraZ = 0;
 };
 
 TEST_F(Goals, AGoalIsReachedWithinTenRenderUnits) {
@@ -41,19 +42,32 @@ TEST_F(Goals, AGoalIsReachedWithinTenRenderUnits) {
       {"the centroids apart", 0, 0, 3, -9, 0, 0, false},
       // 10 - 1e-6 / 25 rounds to the float 10: exactly ten, not reached.
       {"the difference is a float", 10, 0, 0, 0, 1e-6f, 0, false},
+      // The same along z: 10 - 1e-6 / 25 = 9.99999996 in double would reach it.
+      {"the z difference is a float", 0, 10, 0, 0, 0, 0, false, 1e-6f},
+      {"the camera moves the goal in z", 0, 10, 0, 0, 0, 0, true, 250},
+      // Right at the edge, with terms that all round: in double, with one
+      // rounding, the distance is the float 10 (worked in long double too):
+      // not reached. Each step in float would give 9.99999905.
+      {"the difference is one rounding", -12.5336008f, 0, 0.066f, -0.794f, -315.39f, 226.45f, false},
   };
+  // Every case along x, then with x and z swapped: the two axes are alike.
+  for (int axis = 0; axis < 2; ++axis)
   for (const GoalCase& c : cases) {
+    SCOPED_TRACE(axis == 0 ? "as given" : "x and z swapped");
     world::reset();
     glRecorder::reset();
-    world::makePlayerMesh(c.playerCentroidX, 0);
-    world::placeEntity(5, 1, c.goalX, c.goalZ, c.goalCentroidX, 0);
-    cameraX = c.cameraX;
-    playerX = c.playerX;
+    const bool swap = axis == 1;
+    world::makePlayerMesh(swap ? 0 : c.playerCentroidX, swap ? c.playerCentroidX : 0);
+    world::placeEntity(5, 1, swap ? c.goalZ : c.goalX, swap ? c.goalX : c.goalZ, swap ? 0 : c.goalCentroidX,
+                       swap ? c.goalCentroidX : 0);
+    (swap ? cameraZ : cameraX) = c.cameraX;
+    (swap ? cameraX : cameraZ) = c.cameraZ;
+    (swap ? playerZ : playerX) = c.playerX;
     checkGoalsAndCollisions();
     EXPECT_EQ(level, c.reached ? 1 : 0) << c.name;
     EXPECT_EQ(entities[5] == nullptr, c.reached) << c.name;
     EXPECT_EQ(entityMeshes[5] == nullptr, c.reached) << c.name;
-    EXPECT_EQ(playerX, c.playerX) << c.name;  // goals never push the player
+    EXPECT_EQ(swap ? playerZ : playerX, c.playerX) << c.name;  // goals never push the player
     EXPECT_EQ(glRecorder::renderedTexts(),
               c.reached ? std::vector<std::string>{"Level : 1"} : std::vector<std::string>{})
         << c.name;
@@ -135,15 +149,35 @@ TEST_F(Goals, ATouchIsUndoneByTheFirstBackOffThatHelps) {
 }
 
 TEST_F(Goals, TheTouchDistanceIsTakenFromFloatDifferences) {
-  // With the camera at -1e-6 the entity at x = 4 lies 4 - 4e-8 render units
-  // from the player; that difference rounds to the float 4, so there is no
-  // touch and the goal in the later slot is still reached.
-  world::placeEntity(0, 0, 4, 0);
-  world::placeEntity(1, 1, 0, 0);
-  cameraX = -1e-6f;
-  checkGoalsAndCollisions();
-  EXPECT_EQ(level, 1);
-  EXPECT_EQ(playerX, 0);
+  // With the camera at -1e-6 the entity 4 units away along x (or z) lies
+  // 4 - 4e-8 render units from the player; that difference rounds to the
+  // float 4, so there is no touch and the goal in the later slot is still
+  // reached. Kept in double, 3.99999996 < 4 would be a touch.
+  for (int axis = 0; axis < 2; ++axis) {
+    world::reset();
+    world::placeEntity(0, 0, axis == 0 ? 4 : 0, axis == 1 ? 4 : 0);
+    world::placeEntity(1, 1, 0, 0);
+    (axis == 0 ? cameraX : cameraZ) = -1e-6f;
+    checkGoalsAndCollisions();
+    EXPECT_EQ(level, 1) << "axis " << axis;
+    EXPECT_EQ(playerX, 0) << "axis " << axis;
+    EXPECT_EQ(playerZ, 0) << "axis " << axis;
+  }
+  // At the edge with terms that all round: in double, with one rounding, the
+  // gap is the float 3.99999952 (worked in long double too), a touch; with
+  // no speed to back off, the scan ends before the goal. Each step in float
+  // would give 4.00000191: no touch, and the goal behind it would be reached.
+  for (int axis = 0; axis < 2; ++axis) {
+    world::reset();
+    const bool x = axis == 0;
+    world::makePlayerMesh(x ? -0.597f : 0, x ? 0 : -0.597f);
+    world::placeEntity(0, 0, x ? 5.19479895f : 0, x ? 0 : 5.19479895f, x ? 0.491f : 0, x ? 0 : 0.491f);
+    world::placeEntity(1, 1, x ? 49.96f : 0, x ? 0 : 49.96f);
+    (x ? cameraX : cameraZ) = 630.63f;
+    (x ? playerX : playerZ) = -633.3f;
+    checkGoalsAndCollisions();
+    EXPECT_EQ(level, 0) << "axis " << axis;
+  }
 }
 
 TEST_F(Goals, CollisionsUseTheCameraAndBothCentroids) {

@@ -7,27 +7,12 @@
 #include "app/gameState.h"
 #include "random/mtrand.h"
 #include "sim/lightning.h"
+#include "tests/unit/testSupport.h"
 
 namespace {
 
-// The state word that the generator's tempering turns into `word`.
-uint32_t untemper(uint32_t word) {
-  uint32_t y = word;
-  y ^= y >> 18;
-  y ^= (y << 15) & 0xEFC60000u;
-  uint32_t x = y;
-  for (int k = 0; k < 5; ++k) x = y ^ ((x << 7) & 0x9D2C5680u);
-  y = x;
-  x = y;
-  for (int k = 0; k < 3; ++k) x = y ^ (x >> 11);
-  return x;
-}
-
 // Makes the next draws of the stream return `words`, in order.
-void loadStream(const std::vector<uint32_t>& words) {
-  MTRand_int32::position = 0;
-  for (size_t k = 0; k < words.size(); ++k) MTRand_int32::state[k] = untemper(words[k]);
-}
+void loadStream(const std::vector<uint32_t>& words) { testSupport::loadNextWords(words); }
 
 const uint32_t flash = 700 * 12345;  // a multiple of 700
 const uint32_t calm = 701;           // not a multiple of 700
@@ -97,6 +82,22 @@ TEST_F(Lightning, TheImpulseArrivesInTheNextFrame) {
   updateLightning();
   EXPECT_EQ(shake, -0.9375f);
   EXPECT_EQ(MTRand_int32::position, 9);
+}
+
+// The impulse 10 - |flashZ| - |flashX| + shake is summed in double and
+// rounded once: from the floats -1.91600001, -1.69200003 and -6.20100021
+// it is 0.190999746 (worked in long double), halved 0.095499873. Summed in
+// float it would be 0.190999508.
+TEST_F(Lightning, TheImpulseIsSummedBeforeItIsRounded) {
+  loadStream({calm, keepSign});
+  flashActive = 1;
+  flashZ = -1.916f;
+  flashX = -1.692f;
+  shake = -6.201f;
+  updateLightning();
+  const float impulse = float(10.0L - (long double)1.916f - (long double)1.692f + (long double)-6.201f);
+  EXPECT_EQ(impulse, 0.190999746f);
+  EXPECT_EQ(shake, impulse / 2);
 }
 
 TEST_F(Lightning, ACalmFrameDrawsTwiceWhetherOrNotAFlashWasActive) {

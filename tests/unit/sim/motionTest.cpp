@@ -101,6 +101,15 @@ TEST_F(Motion, TheViewHeightSettlesAQuarterAtATime) {
   groundHeight = 20;  // settles at -20 / 10 - 4 = -6
   for (int frame = 0; frame < 100; ++frame) updateWorld();
   EXPECT_NEAR(cameraHeight, -6, 1e-5);
+  // Values that round, the whole step in double and one rounding: from the
+  // floats -31.9200001 and 10.6490002, (3 h - g / 10 - 4) / 4 =
+  // (-95.7600003 - 1.06490002 - 4) / 4 = -25.2062251 -> the float -25.2062244.
+  // Each operation in float would give -25.2062263.
+  cameraHeight = -31.92f;
+  groundHeight = 10.649f;
+  updateWorld();
+  EXPECT_EQ(cameraHeight, float(((long double)3 * -31.92f - (long double)10.649f / 10 - 4) / 4));
+  EXPECT_EQ(cameraHeight, -25.2062244f);
 }
 
 TEST_F(Motion, TheGroundHeightFollowsTheCellUnderTheCamera) {
@@ -253,6 +262,69 @@ TEST_F(Motion, WithNoInputThePlayerStaysAndTheCameraComesHome) {
   EXPECT_EQ(heading, 0.5f);
   EXPECT_NEAR(cameraX, 0, 1e-12);
   EXPECT_NEAR(cameraZ, 0, 1e-12);
+}
+
+// One pass with its order visible in what it leaves behind. Every value was
+// worked by hand from the steps of a pass: actions, halving, the player's
+// step (move, heading, ground, goals and obstacles), camera, view height,
+// scrolling, the previous position, the spin. Moving any step elsewhere
+// changes at least one of them.
+TEST_F(Motion, APassShowsTheOrderOfItsSteps) {
+  {
+    SCOPED_TRACE("a step onto a goal");
+    world::buildLand(20);
+    world::placeEntity(0, 1, 0, -11);        // 11 render units away before the step
+    Entity* far = world::placeEntity(5, 1, 60, 60);
+    impulse(ActImpulseZ, 100);               // 0 * 0.5 + 100, halved: the step is 50
+    updateWorld();
+    EXPECT_EQ(velocityZ, 50);
+    EXPECT_EQ(playerZ, 50);
+    // Goal distance after the step, before the camera moves: |-11 - 0 / 25 + 50 / 25| = 9 < 10.
+    // Checked before the step (11) or after the camera (|-11 - 25 / 25 + 2| = 10) it stays.
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(entities[0], nullptr);
+    // The heading sees the step: (float(atan2(50, 0)) + 0) / 2 = 1.5707963705062866 / 2.
+    EXPECT_EQ(heading, 0.78539818525314331f);
+    EXPECT_EQ(groundHeight, 10);             // (20 + 0) / 2
+    EXPECT_EQ(cameraZ, 25);                  // (0 + 50) / 2
+    EXPECT_EQ(cameraHeight, -31.25f);        // (3 * -40 - 10 / 10 - 4) / 4, with this pass's ground
+    EXPECT_EQ(prevPlayerZ, 50);
+    EXPECT_EQ(far->angle, 5.3f);
+  }
+  {
+    SCOPED_TRACE("a step into an obstacle");
+    world::reset();
+    world::buildLand();
+    world::placeEntity(1, 0, 5, 0);          // gap |5 - 0 / 25| = 5 before the step
+    impulse(ActImpulseX, -100);              // the step is -50: gap |5 - 50 / 25| = 3 < 4
+    updateWorld();
+    EXPECT_EQ(velocityX, -50);
+    EXPECT_EQ(playerX, 0);                   // backed off by the x step: gap 5 again
+    // The heading was taken from the step before the back-off: float(pi) / 2.
+    EXPECT_EQ(heading, 1.5707963705062866f);
+    EXPECT_EQ(prevPlayerX, 0);
+    EXPECT_EQ(cameraX, 0);
+  }
+  {
+    SCOPED_TRACE("a pass that scrolls");
+    world::reset();
+    world::buildLand();
+    cameraX = 499;                           // inside the bound before the camera moves
+    playerX = prevPlayerX = 520;
+    updateWorld();
+    // The camera moves to (499 + 520) / 2 = 509.5 first, then the window shifts.
+    EXPECT_EQ(originX, -10);
+    EXPECT_EQ(cameraX, 9.5f);
+    EXPECT_EQ(playerX, 20);
+    EXPECT_EQ(prevPlayerX, 20);              // taken after the shift
+    int goals = 0;
+    for (const Entity* e : entities) {
+      if (e == nullptr || e->kind != 1) continue;
+      ++goals;
+      EXPECT_EQ(e->angle, 5.3f);             // the goals of the new sector spin too
+    }
+    EXPECT_GT(goals, 0) << "the sector west of the start has goals";
+  }
 }
 
 }  // namespace

@@ -354,33 +354,12 @@ TEST_F(LayerTest, EditedWallIsStillAWall) {
 
 namespace {
 
-// The tempering of the stream undone, so that a test can lay down the exact
-// words the next draws return: each step is a xor with a shifted, masked
-// copy of itself, which a fixed-point iteration inverts.
-uint32_t untemperRight(uint32_t y, int shift) {
-  uint32_t x = y;
-  for (int i = 0; i < 32; ++i) x = y ^ (x >> shift);
-  return x;
-}
-uint32_t untemperLeft(uint32_t y, int shift, uint32_t mask) {
-  uint32_t x = y;
-  for (int i = 0; i < 32; ++i) x = y ^ ((x << shift) & mask);
-  return x;
-}
-uint32_t untemper(uint32_t y) {
-  y = untemperRight(y, 18);
-  y = untemperLeft(y, 15, 0xEFC60000u);
-  y = untemperLeft(y, 7, 0x9D2C5680u);
-  return untemperRight(y, 11);
-}
-
 const int forcedDraws = 4;  // more than any cell takes
 const int forcedStart = MTRand_int32::stateSize - forcedDraws;
 
 // The next four draws of the stream return these words.
 void forceDraws(const uint32_t (&words)[forcedDraws]) {
-  for (int i = 0; i < forcedDraws; ++i) MTRand_int32::state[forcedStart + i] = untemper(words[i]);
-  MTRand_int32::position = forcedStart;
+  testSupport::loadNextWords(std::vector<uint32_t>(words, words + forcedDraws), forcedStart);
 }
 
 int drawsTaken() { return MTRand_int32::position - forcedStart; }
@@ -423,6 +402,9 @@ TEST_F(LayerTest, ShapedCellRulesAndTheirDraws) {
       {"m is -2 where 10 sin 10g is 3", 0x3cf99aaeu, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40bd0b0fu, 0x3cf99aaeu, 2},
       {"m is -7 where 10 sin 10g is -7", 0xbd9ecd29u, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x3f685879u, 0xbd9ecd29u, 2},
       {"p is 4 where cos 10g^2 is -1", 0x3f0f7cdfu, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40880000u, 0x40880000u, 2},
+      // h + m = -6.60332178 is rounded to a float before k = 7.65759996 is
+      // added (worked in long double): 0x3f86f298; added in double: 0x3f86f296.
+      {"h + m is a float before k is added", 0xbd9820a3u, {0x0000038bu, 0x52106f3bu, 0x00000000u, 0x00000000u}, 10, 0, 0x3f86f298u, 0xbd9820a3u, 2},
       {"case 3 on flat land: no third draw", 0x00000000u, {0x00000387u, 0x40000000u, 0x80000000u, 0x00000000u}, 0, 37, 0x3ccccccdu, 0x00000000u, 2},
   };
   for (const Case& k : cases) {

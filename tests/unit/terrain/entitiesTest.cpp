@@ -47,6 +47,19 @@ std::vector<uint32_t> blobPicture(const Mesh* mesh) {
   return p;
 }
 
+// FNV-1a over the words of a blob's picture: 64 bits that change with any
+// value of the mesh.
+uint64_t digestOf(const std::vector<uint32_t>& words) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t w : words) {
+    for (int b = 0; b < 4; ++b) {
+      h ^= (w >> (8 * b)) & 0xFFu;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
 bool sameSkeleton(const SkeletonNode* a, const SkeletonNode* b) {
   if (bitsOf(a->pos->x) != bitsOf(b->pos->x) || bitsOf(a->pos->y) != bitsOf(b->pos->y) ||
       bitsOf(a->pos->z) != bitsOf(b->pos->z) || a->childCount != b->childCount)
@@ -229,6 +242,32 @@ TEST_F(EntitiesTest, PlayerGrowsFromTheShapeSeed) {
   freeSkeleton(skeleton);
 }
 
+// The blobs players know, pinned. Growing a blob by hand only repeats the
+// builder's calls, so a change inside subdividing, shaping, pulling, slopes,
+// centroids or palettes would pass it; these digests do not. They were taken
+// from the build whose replay digest is 568415634cb06458, the world the game
+// has always had, and they pin the shape down to the last bit.
+TEST_F(EntitiesTest, TheKnownBlobsKeepTheirShapes) {
+  EXPECT_EQ(digestOf(blobPicture(playerMesh)), 11530329057019363615ull) << "the player of seed 1008";
+  EXPECT_EQ(digestOf(blobPicture(cursorMesh)), 8022388109933850104ull) << "the cursor marker";
+  struct Blob {
+    int ox, oz, row, col;
+    const char* what;
+    uint64_t digest;
+  };
+  const Blob blobs[] = {
+      {0, 10, 3, 7, "a goal (kind 1), seeds 86000 and 74000", 14762166499800692030ull},
+      {-20, 0, 52, 61, "a kind 2 blob, seeds 18000 and 4000", 15158406509170899424ull},
+      {0, 0, 56, 50, "a kind 0 blob, seeds 0 and 12000", 13510752081437405395ull},
+  };
+  for (const Blob& b : blobs) {
+    standOn(b.ox, b.oz, {{b.row, b.col}});
+    populateEntities();
+    ASSERT_EQ(filledSlots(), 1);
+    EXPECT_EQ(digestOf(blobPicture(entityMeshes[0])), b.digest) << b.what;
+  }
+}
+
 TEST_F(EntitiesTest, SeedsAndKindsComeFromTheWorldCell) {
   struct Case {
     int ox, oz, row, col;
@@ -241,6 +280,10 @@ TEST_F(EntitiesTest, SeedsAndKindsComeFromTheWorldCell) {
       {0, 10, 3, 93, 86000, 74000, 1},    // mirrored about world column 50
       {-20, 0, 52, 61, 18000, 4000, 2},
       {110, -110, 99, 0, 120000, 122000, 1},
+      // Far away the seeds wrap modulo 2^32 into an int32: world column
+      // 3000011 gives 6000022000 - 4294967296 = 1705054704; world row 1100000
+      // gives 2200000000 - 4294967296 = -2094967296. Kind 1100000 mod 3 = 2.
+      {3000000, 1100000, 50, 61, 1705054704, -2094967296, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.ox << "," << k.oz << " cell " << k.row << "," << k.col);

@@ -10,6 +10,7 @@
 #include "app/world.h"
 #include "shapes/entities.h"
 #include "terrain/editStore.h"
+#include "tests/unit/testSupport.h"
 
 // Empties the process's edit store, as if the process had just started.
 inline void resetEditStore() {
@@ -53,8 +54,4 @@ inline long countTrieNodes(const EditTrieNode* node, int depth = 0) {
   return n;
 }
 
-inline uint32_t bitsOf(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+using testSupport::bitsOf;
