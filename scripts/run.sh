@@ -16,17 +16,21 @@ fi
 
 echo "run: no display here; running the game on a virtual display"
 . "$root/tests/tools/xvfb.sh"
-start_xvfb
+# A screen the window's size: classic SDL puts the window at the corner and
+# sdl12-compat in the middle, which on this screen is the same place, so the
+# pointer parked at the centre is at the window's centre on either.
+start_xvfb 1024x768x24
 trap stop_xvfb EXIT
 xdotool mousemove 512 384
 "$root/build/quarrow" &
 game=$!
+window=""
 for _ in $(seq 1 300); do
-  xdotool search --name '^Quarrow$' >/dev/null 2>&1 && break
+  window=$(xdotool search --name '^Quarrow$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
   sleep 0.1
 done
 sleep 6
-import -window root -crop 1024x768+0+0 +repage "$root/build/quarrow-screenshot.png"
+import -window "$window" "$root/build/quarrow-screenshot.png"
 echo "run: screenshot saved to $root/build/quarrow-screenshot.png"
 xdotool keydown Escape
 sleep 0.5
