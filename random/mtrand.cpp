@@ -1,5 +1,7 @@
 #include "random/mtrand.h"
 
+#include <cstring>
+
 uint32_t MTRand_int32::state[MTRand_int32::stateSize];
 int MTRand_int32::position = MTRand_int32::stateSize;
 bool MTRand_int32::seeded = false;
@@ -28,24 +30,44 @@ void MTRand_int32::seedValue(uint32_t s) {
   position = stateSize;
 }
 
+// The state seedValue(19650218) leaves: every key seeding starts from it.
+// Worked out once, on the first seeding, and copied from then on.
+static const uint32_t* keySeedingStart() {
+  static uint32_t start[MTRand_int32::stateSize];
+  static const bool ready = [] {
+    MTRand_int32::seedValue(19650218u);
+    std::memcpy(start, MTRand_int32::state, sizeof start);
+    return true;
+  }();
+  (void)ready;
+  return start;
+}
+
+// The published key seeding, word for word. Both mixing loops are one long
+// chain (each word needs the one just written), so the word before is kept
+// in a register rather than read back from the state, and the indices wrap
+// by a compare instead of a division.
 void MTRand_int32::seedArray(const uint32_t* key, int n) {
-  seedValue(19650218u);
+  std::memcpy(state, keySeedingStart(), sizeof state);
   int i = 1;
   int j = 0;
+  uint32_t previous = state[0];
   for (int k = (stateSize > n ? stateSize : n); k > 0; --k) {
-    state[i] = (state[i] ^ ((state[i - 1] ^ (state[i - 1] >> 30)) * 1664525u)) + key[j] + uint32_t(j);
+    previous = (state[i] ^ ((previous ^ (previous >> 30)) * 1664525u)) + key[j] + uint32_t(j);
+    state[i] = previous;
     ++i;
-    j = (j + 1) % n;
-    if (i >= stateSize) {
-      state[0] = state[stateSize - 1];
+    if (++j == n) j = 0;
+    if (i == stateSize) {
+      state[0] = previous;
       i = 1;
     }
   }
   for (int k = stateSize - 1; k > 0; --k) {
-    state[i] = (state[i] ^ ((state[i - 1] ^ (state[i - 1] >> 30)) * 1566083941u)) - uint32_t(i);
+    previous = (state[i] ^ ((previous ^ (previous >> 30)) * 1566083941u)) - uint32_t(i);
+    state[i] = previous;
     ++i;
-    if (i >= stateSize) {
-      state[0] = state[stateSize - 1];
+    if (i == stateSize) {
+      state[0] = previous;
       i = 1;
     }
   }
