@@ -128,6 +128,7 @@ int runGame() {
   while (!quitRequested && !terminationRequested) {
     runPass(renderFrame);
     SDL_Delay(50);
+    presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
   }
   shutDown();
   return 0;

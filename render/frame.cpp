@@ -1,6 +1,6 @@
 // One frame: the sky, the camera with its jitter, the backdrop, the edit
 // highlight, the player, the land with its mini-map and mirrored copy, the
-// level text and the entities, then the swap.
+// level text and the entities, then the flush or the swap.
 #include "render/frame.h"
 
 #include <GL/gl.h>
@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/gameState.h"
 #include "render/backdrop.h"
@@ -86,8 +88,8 @@ static void planFrame(FrameDraws& frame, const Highlight& highlight) {
   }
 }
 
-// Draws one whole frame and shows it. Called once per pass by the main loop
-// after the world update. Flips framePhase and eases cursorDrawX/Y/Z; the
+// Draws one whole frame and, in the strict order, shows it (see frame.h).
+// Called once per pass by the main loop after the world update. Flips framePhase and eases cursorDrawX/Y/Z; the
 // highlight's changes to the selected entity or the cursor vertex last only
 // until the end of the frame.
 void renderFrame() {
@@ -117,6 +119,23 @@ void renderFrame() {
   glPopMatrix();
   finishPlannedDraws();
   endFrameState(state);
-  glFinish();
-  SDL_GL_SwapBuffers();
+  if (strictFrameOrder()) {
+    glFinish();
+    SDL_GL_SwapBuffers();
+  } else {
+    glFlush();  // the rasteriser starts now and works through the loop's sleep
+  }
+}
+
+// Called by the main loop once a pass, after its sleep.
+void presentFrame() {
+  if (!strictFrameOrder()) SDL_GL_SwapBuffers();
+}
+
+bool strictFrameOrder() {
+  static const bool strict = [] {
+    const char* chosen = std::getenv("QUARROW_STRICT_FRAMES");
+    return (chosen != nullptr && std::strcmp(chosen, "1") == 0) || usableCores() <= 1;
+  }();
+  return strict;
 }
