@@ -17,6 +17,7 @@
 #include "render/drawPool.h"
 #include "render/frameState.h"
 #include "render/meshRenderer.h"
+#include "render/renderThread.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "shapes/skeleton.h"
@@ -89,10 +90,9 @@ static void planFrame(FrameDraws& frame, const Highlight& highlight) {
 }
 
 // Draws one whole frame and, in the strict order, shows it (see frame.h).
-// Called once per pass by the main loop after the world update. Flips framePhase and eases cursorDrawX/Y/Z; the
-// highlight's changes to the selected entity or the cursor vertex last only
-// until the end of the frame.
-void renderFrame() {
+// Flips framePhase and eases cursorDrawX/Y/Z; the highlight's changes to the
+// selected entity or the cursor vertex last only until the end of the frame.
+static void drawFrame() {
   const FrameState state = beginFrameState();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Set after the clear, so the sky of a frame shows the flash state of the frame before.
@@ -127,9 +127,18 @@ void renderFrame() {
   }
 }
 
+// Called once per pass by the main loop after the world update: draws the
+// frame here, or on the render thread when that is chosen (renderThread.h).
+void renderFrame() {
+  if (!strictFrameOrder() && renderThreadWanted() && startFrameOnRenderThread(drawFrame)) return;
+  drawFrame();
+}
+
 // Called by the main loop once a pass, after its sleep.
 void presentFrame() {
-  if (!strictFrameOrder()) SDL_GL_SwapBuffers();
+  if (strictFrameOrder()) return;
+  finishFrameOnRenderThread();
+  SDL_GL_SwapBuffers();
 }
 
 bool strictFrameOrder() {

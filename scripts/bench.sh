@@ -13,9 +13,11 @@
 # is taken over 10 s after a warm-up, standing (pointer parked at the window
 # centre) and walking (the Up arrow held with xdotool keydown), on all cores
 # and with the game pinned to two (taskset -c 0,1; Xvfb is not pinned),
-# three runs each, in the deferred order and in the strict one
-# (QUARROW_STRICT_FRAMES=1). BENCH_ORDERS, BENCH_RUNS and BENCH_SECONDS
-# narrow it down, e.g. BENCH_ORDERS=deferred BENCH_RUNS=1.
+# three runs each, in three orders side by side: strict
+# (QUARROW_STRICT_FRAMES=1: finish, swap, sleep), deferred (the default:
+# flush, sleep, swap) and thread (QUARROW_RENDER_THREAD=1: the frame is drawn
+# on the render thread during the sleep). BENCH_ORDERS, BENCH_RUNS and
+# BENCH_SECONDS narrow it down, e.g. BENCH_ORDERS=deferred BENCH_RUNS=1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}
@@ -57,12 +59,13 @@ reading() { tr -s ' ' <"$work/count" | sed 's/^ //'; }
 
 # pace ORDER MOVE CORES: one run of the real game; prints its passes per second.
 pace() {
-  local order=$1 move=$2 cores=$3 window i strict=0 pin=()
+  local order=$1 move=$2 cores=$3 window i strict=0 thread=0 pin=()
   [ "$order" = strict ] && strict=1
+  [ "$order" = thread ] && thread=1
   [ "$cores" = two ] && pin=(taskset -c 0,1)
   rm -f "$work/count"
   xdotool mousemove 512 384
-  QUARROW_STRICT_FRAMES=$strict QUARROW_SWAP_COUNT_FILE="$work/count" \
+  QUARROW_STRICT_FRAMES=$strict QUARROW_RENDER_THREAD=$thread QUARROW_SWAP_COUNT_FILE="$work/count" \
     LD_PRELOAD="$root/build/bench/swapcount/libswapcount.so" "${pin[@]}" "$root/build/quarrow" \
     >"$work/stdout" 2>"$work/stderr" &
   game_pid=$!
@@ -94,7 +97,7 @@ pace() {
 run_game() {
   local order move cores run rates median
   echo "== quarrow passes per second (median of ${BENCH_RUNS:-3} runs of ${BENCH_SECONDS:-10} s)"
-  for order in ${BENCH_ORDERS:-deferred strict}; do
+  for order in ${BENCH_ORDERS:-strict deferred thread}; do
     for cores in all two; do
       for move in standing walking; do
         rates=()
