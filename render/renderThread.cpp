@@ -29,6 +29,7 @@ class RenderThread {
 
   bool start(void (*draw)()) {
     finish();
+    if (broken_) return false;
     display_ = glXGetCurrentDisplay();
     drawable_ = glXGetCurrentDrawable();
     context_ = glXGetCurrentContext();
@@ -53,9 +54,17 @@ class RenderThread {
     }
     glXMakeCurrent(display_, drawable_, context_);
     outstanding_ = false;
+    if (missed_ != nullptr) {
+      // The render thread could not take the context: the frame is drawn
+      // here, still before the swap and the next pass, and so are all later ones.
+      void (*draw)() = missed_;
+      missed_ = nullptr;
+      broken_ = true;
+      draw();
+    }
   }
 
- bool used() const { return used_; }
+  bool used() const { return used_; }
 
  private:
   void work() {
@@ -65,9 +74,12 @@ class RenderThread {
       if (stopping_) return;
       void (*draw)() = job_;
       lock.unlock();
-      glXMakeCurrent(display_, drawable_, context_);
-      draw();
-      glXMakeCurrent(display_, None, nullptr);  // flushes: the rasteriser goes on alone
+      if (glXMakeCurrent(display_, drawable_, context_)) {
+        draw();
+        glXMakeCurrent(display_, None, nullptr);  // flushes: the rasteriser goes on alone
+      } else {
+        missed_ = draw;
+      }
       lock.lock();
       job_ = nullptr;
       done_.notify_all();
@@ -81,6 +93,8 @@ class RenderThread {
   bool stopping_ = false;
   bool outstanding_ = false;  // main thread only: a frame was started and not finished
   bool used_ = false;         // main thread only: a frame was started once
+  bool broken_ = false;       // main thread only: the thread once failed to take the context
+  void (*missed_)() = nullptr;  // a frame the thread could not draw; read after the handover
   // SDL's context and where it draws, as the main thread had them current.
   Display* display_ = nullptr;
   GLXDrawable drawable_ = None;
