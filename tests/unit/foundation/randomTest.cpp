@@ -91,6 +91,26 @@ TEST(MersenneTwister, SeedArrayAgreesWithTheTextbookLoopsForEveryKeyLength) {
   }
 }
 
+// Seedings are looked up by key: over a walk of many block corners, there
+// and back (more keys than the lookup holds, so slots are overwritten), every
+// seeding leaves the textbook state, whether it was worked out or found.
+TEST(MersenneTwister, RepeatedKeysSeedTheSameStateAsTheFirstTime) {
+  std::vector<std::vector<uint32_t>> keys;
+  for (int x = -200; x < 200; x += 10) {
+    for (int z = 0; z < 300; z += 10) keys.push_back({uint32_t(x), uint32_t(z), 2u});
+  }
+  keys.push_back({7u, 7u});
+  keys.push_back({7u});
+  std::vector<std::vector<uint32_t>> walk(keys);
+  walk.insert(walk.end(), keys.rbegin(), keys.rend());
+  int mismatches = 0;
+  for (const std::vector<uint32_t>& key : walk) {
+    MTRand_int32::seedArray(key.data(), int(key.size()));
+    mismatches += std::vector<uint32_t>(MTRand_int32::state, MTRand_int32::state + 624) != referenceKeyState(key);
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << walk.size() << " seedings";
+}
+
 // The stream as the start-up objects left it, taken before any test runs:
 // global environments are set up after static initialisation and before
 // the first test, so no test's seeding or drawing has touched it yet.
