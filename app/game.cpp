@@ -188,7 +188,9 @@ static double millisecondsBetween(const timespec& a, const timespec& b) {
   return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
 }
 
-// The game's loop: one pass, then the sleep that paces it (none for a timedemo).
+// The game's loop: one pass, then the sleep that paces it (none for a
+// timedemo), then the pass's picture goes to the screen. A timedemo's pass
+// time is all of that but the sleep.
 static void runLoop(DemoSession& session) {
   const bool timed = session.options.mode == GameOptions::TimeDemo;
   while (!quitRequested && !terminationRequested) {
@@ -202,8 +204,6 @@ static void runLoop(DemoSession& session) {
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     runPass(renderFrame);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));
     if (session.recording()) {
       session.capture.digest = worldDigest();
       session.recorder.writePass(session.capture);
@@ -212,6 +212,9 @@ static void runLoop(DemoSession& session) {
         worldDigest() != session.demo.passes[playbackPosition() - 1].digest)
       session.firstDiffering = long(playbackPosition());
     if (!timed) SDL_Delay(50);
+    presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));
   }
   if (session.playing() && terminationRequested && playbackPosition() < session.demo.passes.size())
     session.stoppedEarly = true;

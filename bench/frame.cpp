@@ -61,12 +61,18 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void gamePass() { runPass(renderFrame); }
+// A pass and the frame's presentation: the swap waits for the rasteriser
+// whichever order the frames take (render/frame.h).
+void gamePass() {
+  runPass(renderFrame);
+  presentFrame();
+}
 
 void capture() {
   frame = CapturedFrame();
   meshDrawHook = captureDraw;
   renderFrame();
+  presentFrame();
   meshDrawHook = nullptr;
 }
 
@@ -81,6 +87,7 @@ double timeReplay() {
   meshDrawHook = replayDraw;
   const auto start = std::chrono::steady_clock::now();
   renderFrame();
+  presentFrame();
   const double ms = millisecondsSince(start);
   meshDrawHook = nullptr;
   return ms;

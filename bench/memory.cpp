@@ -47,7 +47,10 @@ int main() {
   if (!initGame()) return 1;
   buildBackdropTexture();
   generateFirstSector();
-  for (int i = 0; i < 5; ++i) renderFrame();
+  for (int i = 0; i < 5; ++i) {
+    renderFrame();
+    presentFrame();
+  }
   report("after start-up");
 
   // Out to the edge and back, ten cells at a time, with an edit at the
@@ -64,7 +67,10 @@ int main() {
     cursorRow = cursorCol = 50;
     cursorVertex = terrainGrid[50][50];
     raiseTerrain(2.0f, 3);
-    if (rebuild % 10 == 0) renderFrame();
+    if (rebuild % 10 == 0) {
+      renderFrame();
+      presentFrame();
+    }
     if (rebuild == 100) report("after 100 rebuilds");
   }
   report("after 1000 rebuilds");

@@ -1,5 +1,7 @@
 #include "random/mtrand.h"
 
+#include <cstring>
+
 uint32_t MTRand_int32::state[MTRand_int32::stateSize];
 int MTRand_int32::position = MTRand_int32::stateSize;
 bool MTRand_int32::seeded = false;
@@ -28,24 +30,96 @@ void MTRand_int32::seedValue(uint32_t s) {
   position = stateSize;
 }
 
+// The state seedValue(19650218) leaves: every key seeding starts from it.
+// Worked out once, on the first seeding, and copied from then on.
+static const uint32_t* keySeedingStart() {
+  static uint32_t start[MTRand_int32::stateSize];
+  static const bool ready = [] {
+    MTRand_int32::seedValue(19650218u);
+    std::memcpy(start, MTRand_int32::state, sizeof start);
+    return true;
+  }();
+  (void)ready;
+  return start;
+}
+
+// States that key seeding has produced, by key. The world seeds from
+// coordinates, and walking on by one sector seeds nine blocks in ten with the
+// same keys as the rebuild before, so a seeding is looked up before it is
+// worked out. Direct-mapped: a key overwrites whatever shared its slot. A hit
+// copies the very state the seeding would compute.
+const int seedCacheSlots = 1024;  // slots of the cache (2.5 MB); a rebuild seeds about 220 keys
+const int seedCacheKeyWords = 3;  // longer keys are not kept
+
+namespace {
+// Left to zero initialisation, so that a slot's memory is only touched once
+// a key lands in it.
+struct SeededState {
+  int count;  // words of the key; 0 = an empty slot
+  uint32_t key[seedCacheKeyWords];
+  uint32_t state[MTRand_int32::stateSize];
+};
+SeededState seedCache[seedCacheSlots];
+}  // namespace
+
+static SeededState& seedCacheSlot(const uint32_t* key, int n) {
+  uint32_t h = 2166136261u ^ uint32_t(n);
+  for (int k = 0; k < n; ++k) {
+    h ^= key[k];
+    h *= 0x9E3779B1u;
+    h ^= h >> 15;
+  }
+  return seedCache[h % uint32_t(seedCacheSlots)];
+}
+
+static bool sameKey(const SeededState& slot, const uint32_t* key, int n) {
+  if (slot.count != n) return false;
+  for (int k = 0; k < n; ++k) {
+    if (slot.key[k] != key[k]) return false;
+  }
+  return true;
+}
+
+// The published key seeding, word for word. Both mixing loops are one long
+// chain (each word needs the one just written), so the word before is kept
+// in a register rather than read back from the state, and the indices wrap
+// by a compare instead of a division.
 void MTRand_int32::seedArray(const uint32_t* key, int n) {
-  seedValue(19650218u);
+  SeededState* slot = n <= seedCacheKeyWords ? &seedCacheSlot(key, n) : nullptr;
+  if (slot != nullptr && sameKey(*slot, key, n)) {
+    std::memcpy(state, slot->state, sizeof state);
+    position = stateSize;
+    return;
+  }
+  mixKey(key, n);
+  if (slot != nullptr) {
+    slot->count = n;
+    for (int k = 0; k < n; ++k) slot->key[k] = key[k];
+    std::memcpy(slot->state, state, sizeof state);
+  }
+}
+
+void MTRand_int32::mixKey(const uint32_t* key, int n) {
+  std::memcpy(state, keySeedingStart(), sizeof state);
   int i = 1;
   int j = 0;
+  uint32_t previous = state[0];
   for (int k = (stateSize > n ? stateSize : n); k > 0; --k) {
-    state[i] = (state[i] ^ ((state[i - 1] ^ (state[i - 1] >> 30)) * 1664525u)) + key[j] + uint32_t(j);
+    previous = (state[i] ^ ((previous ^ (previous >> 30)) * 1664525u)) + key[j] + uint32_t(j);
+    state[i] = previous;
     ++i;
-    j = (j + 1) % n;
-    if (i >= stateSize) {
-      state[0] = state[stateSize - 1];
+    if (++j == n) j = 0;
+    if (i == stateSize) {
+      state[0] = previous;
       i = 1;
     }
   }
   for (int k = stateSize - 1; k > 0; --k) {
-    state[i] = (state[i] ^ ((state[i - 1] ^ (state[i - 1] >> 30)) * 1566083941u)) - uint32_t(i);
+    previous = (state[i] ^ ((previous ^ (previous >> 30)) * 1566083941u)) - uint32_t(i);
+    state[i] = previous;
     ++i;
-    if (i >= stateSize) {
-      state[0] = state[stateSize - 1];
+    if (i == stateSize) {
+      state[0] = previous;
       i = 1;
     }
   }

@@ -22,6 +22,7 @@ public:
 
   static void seedValue(uint32_t s);                   // seeding from one word; position = 624
   static void seedArray(const uint32_t* key, int n);  // seeding from a key array; position = 624
+  static void mixKey(const uint32_t* key, int n);     // seedArray's own work, never looked up
   static void twist();                                 // next state over all 624 words; position = 0
 
   // Tempered next word of the shared stream.

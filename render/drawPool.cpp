@@ -36,10 +36,7 @@ class DrawPool {
   // Up to four workers, one core fewer than the process may run on: the main
   // thread and the driver need theirs.
   DrawPool() {
-    cpu_set_t cpus;
-    int usable = int(std::thread::hardware_concurrency());
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) usable = CPU_COUNT(&cpus);
-    const int workers = std::max(0, std::min(4, usable - 1));
+    const int workers = std::max(0, std::min(4, usableCores() - 1));
     for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
   }
 
@@ -148,6 +145,17 @@ class DrawPool {
   int busy_ = 0;         // workers computing a stream
   bool stopping_ = false;
 };
+
+}  // namespace
+
+int usableCores() {
+  cpu_set_t cpus;
+  int usable = int(std::thread::hardware_concurrency());
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) usable = CPU_COUNT(&cpus);
+  return usable;
+}
+
+namespace {
 
 DrawPool& drawPool() {
   static DrawPool pool;

@@ -16,3 +16,7 @@ void finishPlannedDraws();
 // it, or computing it here if no worker has begun it) and tells whether it
 // did; any other draw is left to the caller. Main thread only.
 bool drawPlanned(const MeshDraw& draw);
+
+// The cores this process may run on (its affinity mask, else the machine's).
+// Read by the pool to size itself and by the frame to choose its order.
+int usableCores();

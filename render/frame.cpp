@@ -1,6 +1,6 @@
 // One frame: the sky, the camera with its jitter, the backdrop, the edit
 // highlight, the player, the land with its mini-map and mirrored copy, the
-// level text and the entities, then the swap.
+// level text and the entities, then the flush or the swap.
 #include "render/frame.h"
 
 #include <GL/gl.h>
@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/gameState.h"
 #include "render/backdrop.h"
@@ -15,6 +17,7 @@
 #include "render/drawPool.h"
 #include "render/frameState.h"
 #include "render/meshRenderer.h"
+#include "render/renderThread.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "shapes/skeleton.h"
@@ -86,11 +89,10 @@ static void planFrame(FrameDraws& frame, const Highlight& highlight) {
   }
 }
 
-// Draws one whole frame and shows it. Called once per pass by the main loop
-// after the world update. Flips framePhase and eases cursorDrawX/Y/Z; the
-// highlight's changes to the selected entity or the cursor vertex last only
-// until the end of the frame.
-void renderFrame() {
+// Draws one whole frame and, in the strict order, shows it (see frame.h).
+// Flips framePhase and eases cursorDrawX/Y/Z; the highlight's changes to the
+// selected entity or the cursor vertex last only until the end of the frame.
+static void drawFrame() {
   const FrameState state = beginFrameState();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Set after the clear, so the sky of a frame shows the flash state of the frame before.
@@ -117,6 +119,32 @@ void renderFrame() {
   glPopMatrix();
   finishPlannedDraws();
   endFrameState(state);
-  glFinish();
+  if (strictFrameOrder()) {
+    glFinish();
+    SDL_GL_SwapBuffers();
+  } else {
+    glFlush();  // the rasteriser starts now and works through the loop's sleep
+  }
+}
+
+// Called once per pass by the main loop after the world update: draws the
+// frame here, or on the render thread when that is chosen (renderThread.h).
+void renderFrame() {
+  if (!strictFrameOrder() && renderThreadWanted() && startFrameOnRenderThread(drawFrame)) return;
+  drawFrame();
+}
+
+// Called by the main loop once a pass, after its sleep.
+void presentFrame() {
+  if (strictFrameOrder()) return;
+  finishFrameOnRenderThread();
   SDL_GL_SwapBuffers();
+}
+
+bool strictFrameOrder() {
+  static const bool strict = [] {
+    const char* chosen = std::getenv("QUARROW_STRICT_FRAMES");
+    return (chosen != nullptr && std::strcmp(chosen, "1") == 0) || usableCores() <= 1;
+  }();
+  return strict;
 }

@@ -1,3 +1,19 @@
 #pragma once
-// Draws one whole frame and swaps the buffers.
+// Draws one whole frame and hands it to GL; presentFrame shows it.
+//
+// Two orders, chosen once per process:
+// - deferred (the default): renderFrame submits the frame and flushes it,
+//   the main loop sleeps its 50 ms while the driver's rasteriser threads
+//   finish the picture, and presentFrame swaps afterwards. Under a software
+//   renderer the frame's GL time then overlaps the sleep instead of adding
+//   to it. Every frame is the same picture, in the same order; it reaches
+//   the screen one sleep later, so input shows up to one pass later.
+// - strict: renderFrame finishes and swaps at once, the sleep follows, and
+//   presentFrame does nothing. Taken where the process may use a single core
+//   (the rasteriser could not run during the sleep anyway), or when the
+//   environment sets QUARROW_STRICT_FRAMES=1.
 void renderFrame();
+void presentFrame();
+
+// Whether this process draws in the strict order (read once, then fixed).
+bool strictFrameOrder();

@@ -197,10 +197,12 @@ TEST_F(RealWindow, ColouredTextKeepsItsChannels) {
 }
 
 // One pass of the main loop without input and without lightning: the
-// world's update (the camera eases down from its start height), then the frame.
+// world's update (the camera eases down from its start height), then the
+// frame, shown (the swap reads the picture).
 void pass() {
   updateWorld();
   renderFrame();
+  presentFrame();
 }
 
 bool isSky(const std::vector<uint8_t>& p, int x, int y) {
@@ -251,6 +253,7 @@ std::vector<uint8_t> frameWithout(bool (*refuse)(const MeshDraw&)) {
   keepDraw = [](const MeshDraw& d) { return refused == nullptr || !refused(d); };
   meshDrawHook = filteredDraw;
   renderFrame();
+  presentFrame();
   meshDrawHook = nullptr;
   return lastFrame;
 }

@@ -228,6 +228,7 @@ void glPopMatrix(void) { record("glPopMatrix", {}); }
 void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) { record("glRotatef", {angle, x, y, z}); }
 void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { record("glTranslatef", {x, y, z}); }
 void glFinish(void) { record("glFinish", {}); }
+void glFlush(void) { record("glFlush", {}); }
 void glBlendFunc(GLenum sfactor, GLenum dfactor) { record("glBlendFunc", {double(sfactor), double(dfactor)}); }
 void glClear(GLbitfield mask) { record("glClear", {double(mask)}); }
 

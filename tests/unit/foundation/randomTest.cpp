@@ -34,6 +34,68 @@ TEST(MersenneTwister, SeedArrayMatchesPublishedReference) {
   EXPECT_EQ(draw(5), (std::vector<uint32_t>{1067595299u, 955945823u, 477289528u, 4107218783u, 4228976476u}));
 }
 
+// init_by_array as mt19937ar.c writes it: a fresh init_genrand(19650218),
+// then the two mixing loops with their modulo steps. The seeding under test
+// starts from a stored copy and wraps by comparisons; the states must agree
+// for keys shorter than, as long as and longer than the state, where the
+// key index and the state index wrap at different steps.
+static std::vector<uint32_t> referenceKeyState(const std::vector<uint32_t>& key) {
+  const int n = 624, len = int(key.size());
+  std::vector<uint32_t> mt(n);
+  mt[0] = 19650218u;
+  for (int i = 1; i < n; ++i) mt[i] = 1812433253u * (mt[i - 1] ^ (mt[i - 1] >> 30)) + uint32_t(i);
+  int i = 1, j = 0;
+  for (int k = (n > len ? n : len); k; --k) {
+    mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525u)) + key[j] + uint32_t(j);
+    i++;
+    j++;
+    if (i >= n) { mt[0] = mt[n - 1]; i = 1; }
+    if (j >= len) j = 0;
+  }
+  for (int k = n - 1; k; --k) {
+    mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941u)) - uint32_t(i);
+    i++;
+    if (i >= n) { mt[0] = mt[n - 1]; i = 1; }
+  }
+  mt[0] = 0x80000000u;
+  return mt;
+}
+
+TEST(MersenneTwister, SeedArrayAgreesWithTheTextbookLoopsForEveryKeyLength) {
+  for (int length : {1, 2, 3, 623, 624, 625, 1000, 1249}) {
+    std::vector<uint32_t> key(static_cast<size_t>(length));
+    for (int k = 0; k < length; ++k) key[size_t(k)] = (2654435761u * uint32_t(k + 1)) ^ uint32_t(length);
+    const std::vector<uint32_t> want = referenceKeyState(key);
+    for (int repeat = 0; repeat < 2; ++repeat) {  // the stored start state must survive a seeding
+      MTRand_int32::seedValue(uint32_t(repeat + 1));
+      MTRand_int32::seedArray(key.data(), length);
+      EXPECT_EQ(std::vector<uint32_t>(MTRand_int32::state, MTRand_int32::state + MTRand_int32::stateSize), want)
+          << "key of " << length << " words, seeding " << repeat + 1;
+      EXPECT_EQ(MTRand_int32::position, 624);
+    }
+  }
+}
+
+// Seedings are looked up by key: over a walk of many block corners, there
+// and back (more keys than the lookup holds, so slots are overwritten), every
+// seeding leaves the textbook state, whether it was worked out or found.
+TEST(MersenneTwister, RepeatedKeysSeedTheSameStateAsTheFirstTime) {
+  std::vector<std::vector<uint32_t>> keys;
+  for (int x = -200; x < 200; x += 10) {
+    for (int z = 0; z < 300; z += 10) keys.push_back({uint32_t(x), uint32_t(z), 2u});
+  }
+  keys.push_back({7u, 7u});
+  keys.push_back({7u});
+  std::vector<std::vector<uint32_t>> walk(keys);
+  walk.insert(walk.end(), keys.rbegin(), keys.rend());
+  int mismatches = 0;
+  for (const std::vector<uint32_t>& key : walk) {
+    MTRand_int32::seedArray(key.data(), int(key.size()));
+    mismatches += std::vector<uint32_t>(MTRand_int32::state, MTRand_int32::state + 624) != referenceKeyState(key);
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << walk.size() << " seedings";
+}
+
 // The stream as the start-up objects left it, taken before any test runs:
 // global environments are set up after static initialisation and before
 // the first test, so no test's seeding or drawing has touched it yet.

@@ -23,6 +23,7 @@
 #include "app/game.h"
 #include "app/gameState.h"
 #include "input/commandQueue.h"
+#include "render/frame.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "terrain/cells.h"
@@ -175,6 +176,13 @@ std::vector<std::string> startUpCalls() {
 
 std::vector<std::string> shutDownCalls() {
   return {withArgs("SDL_QuitSubSystem", {SDL_INIT_VIDEO}), "TTF_CloseFont", "TTF_Quit", "SDL_Quit"};
+}
+
+// The last calls of a pass: its sleep, and the swap after it unless the
+// frames are strict (the strict swap comes before the sleep).
+std::vector<std::string> endOfLastPass() {
+  if (strictFrameOrder()) return {"SDL_Delay 50"};
+  return {"SDL_Delay 50", "SDL_GL_SwapBuffers"};
 }
 
 // The calls from `from` on, leaving out the font library's state query.
@@ -359,15 +367,22 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
       if (c == "SDL_GL_SwapBuffers" || c.rfind("SDL_Delay", 0) == 0) pace.push_back(c);
     }
     std::vector<std::string> expectedPace;
-    for (int i = 0; i < passes; ++i) expectedPace.insert(expectedPace.end(), {"SDL_GL_SwapBuffers", "SDL_Delay 50"});
+    for (int i = 0; i < passes; ++i) {
+      if (strictFrameOrder()) {
+        expectedPace.insert(expectedPace.end(), {"SDL_GL_SwapBuffers", "SDL_Delay 50"});
+      } else {
+        expectedPace.insert(expectedPace.end(), {"SDL_Delay 50", "SDL_GL_SwapBuffers"});
+      }
+    }
     EXPECT_EQ(pace, expectedPace) << "press after sleep " << press;
 
-    // The last pass ends with its sleep; shut-down follows directly.
+    // The last pass ends with its sleep (and, deferred, the swap after it);
+    // shut-down follows directly.
     size_t lastSleep = 0;
     for (size_t i = 0; i < calls.size(); ++i) {
       if (calls[i] == "SDL_Delay 50") lastSleep = i;
     }
-    std::vector<std::string> expectedTail = {"SDL_Delay 50"};
+    std::vector<std::string> expectedTail = endOfLastPass();
     for (const std::string& c : shutDownCalls()) expectedTail.push_back(c);
     EXPECT_EQ(tailFrom(calls, lastSleep), expectedTail) << "press after sleep " << press;
 
@@ -441,7 +456,7 @@ TEST_F(Spine, TerminationSignalEndsTheLoopAfterThePassLikeEscape) {
     const std::vector<std::string> calls = describedCalls();
     EXPECT_EQ(countOf(calls, "SDL_GL_SwapBuffers"), 2) << sig;
     EXPECT_EQ(platform.delays, 2) << sig;
-    std::vector<std::string> expectedTail = {"SDL_Delay 50"};
+    std::vector<std::string> expectedTail = endOfLastPass();
     for (const std::string& c : shutDownCalls()) expectedTail.push_back(c);
     ASSERT_GE(calls.size(), expectedTail.size());
     EXPECT_EQ(tailFrom(calls, calls.size() - expectedTail.size() - 1), expectedTail) << sig;

@@ -159,8 +159,15 @@ TEST_F(Frame, CallsAndDrawsComeInOrder) {
   for (const char* n : {"glPopMatrix", "draw", "draw", "draw", "glPushMatrix", "glRotatef"}) want.push_back(n);
   want.insert(want.end(), backdropOrText.begin(), backdropOrText.end());
   for (const char* n : {"glPopMatrix", "glPushMatrix", "glTranslatef", "draw", "glPopMatrix", "draw", "draw", "draw",
-                        "glPopMatrix", "glFinish", "SDL_GL_SwapBuffers"})
+                        "glPopMatrix"})
     want.push_back(n);
+  // The strict order shows the frame at once; the deferred one only flushes
+  // it and leaves the swap to presentFrame.
+  if (strictFrameOrder()) {
+    want.insert(want.end(), {"glFinish", "SDL_GL_SwapBuffers"});
+  } else {
+    want.push_back("glFlush");
+  }
   EXPECT_EQ(names, want);
   // The backdrop and the text are both turned half over about x.
   EXPECT_EQ(nthCall("glRotatef", 1).args, (std::vector<double>{180, 1, 0, 0}));
@@ -173,6 +180,9 @@ TEST_F(Frame, CallsAndDrawsComeInOrder) {
   EXPECT_EQ(captured[4].draw.mesh, entityMeshes[0]);  // empty slots are skipped
   EXPECT_EQ(captured[5].draw.mesh, entityMeshes[2]);
   EXPECT_EQ(captured[6].draw.mesh, entityMeshes[5]);
+  EXPECT_EQ(glRecorder::swaps(), strictFrameOrder() ? 1 : 0);
+  // Presenting swaps exactly once in either order: deferred here, strict in renderFrame.
+  presentFrame();
   EXPECT_EQ(glRecorder::swaps(), 1);
 }
 

@@ -55,6 +55,7 @@ TEST_F(Lifetime, ScrollingWhileEditing) {
   // The frame of that pass highlights the land through cursorVertex, and
   // the next pass's actions go through both pointers before anything picks again.
   renderFrame();
+  presentFrame();  // the swap comes after the sleep unless frames are strict
   EXPECT_EQ(glRecorder::swaps(), 1);
   const float height = cursorVertex->y;
   pushFloats(actionQueue, ActMoveEntityX, 1, 1.0);

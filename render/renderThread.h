@@ -1,0 +1,27 @@
+// A thread of its own for handing a frame's draws to GL, so that the main
+// loop's 50 ms sleep covers the driver's vertex work as well as its
+// rasterising. Chosen with QUARROW_RENDER_THREAD=1 (off by default), and
+// never in the strict frame order (render/frame.h).
+//
+// The GL context is SDL's; SDL 1.2 cannot give it to another thread, so it
+// is moved with GLX: the main thread lets go of it, the render thread takes
+// it for one frame and lets go again, and the main thread takes it back
+// before the swap. At any moment one thread at most uses GL and the X
+// connection: the main thread only sleeps while a frame is out, which is
+// what lets Xlib, which is not locked here, be shared without XInitThreads.
+#pragma once
+
+// Whether QUARROW_RENDER_THREAD=1 asks for the render thread (read once).
+bool renderThreadWanted();
+
+// Main thread, with SDL's context current: runs `draw` on the render thread
+// and returns at once. False (nothing run) when there is no GLX context to
+// move; the caller then draws itself. A frame still out is finished first.
+bool startFrameOnRenderThread(void (*draw)());
+
+// Main thread: waits for the frame started last, if any, and makes SDL's
+// context current here again.
+void finishFrameOnRenderThread();
+
+// Whether any frame has been drawn on the render thread in this process.
+bool renderThreadUsed();
