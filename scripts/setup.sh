@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils python3-xlib
   imagemagick
   fonts-dancingscript fonts-dejavu-core
-  clang g++-aarch64-linux-gnu g++-i686-linux-gnu libc6-dev-arm64-cross libc6-dev-i386-cross qemu-user
+  clang libclang-rt-dev g++-aarch64-linux-gnu g++-i686-linux-gnu libc6-dev-arm64-cross libc6-dev-i386-cross qemu-user
   dpkg-dev file lintian desktop-file-utils man-db
 )
 
