@@ -204,6 +204,12 @@ static void runLoop(DemoSession& session) {
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     runPass(renderFrame);
+    if (!timed) SDL_Delay(50);
+    presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));
+    // Only now is the frame done with the state (it may have been drawn on
+    // the render thread during the sleep).
     if (session.recording()) {
       session.capture.digest = worldDigest();
       session.recorder.writePass(session.capture);
@@ -211,10 +217,6 @@ static void runLoop(DemoSession& session) {
     if (session.playing() && session.firstDiffering == 0 &&
         worldDigest() != session.demo.passes[playbackPosition() - 1].digest)
       session.firstDiffering = long(playbackPosition());
-    if (!timed) SDL_Delay(50);
-    presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));
   }
   if (session.playing() && terminationRequested && playbackPosition() < session.demo.passes.size())
     session.stoppedEarly = true;
