@@ -108,13 +108,17 @@ RenderThread& renderThread() {
 
 }  // namespace
 
+static int renderThreadChoice = -1;  // -1 until read from the environment or chosen
+
 bool renderThreadWanted() {
-  static const bool wanted = [] {
+  if (renderThreadChoice < 0) {
     const char* chosen = std::getenv("QUARROW_RENDER_THREAD");
-    return chosen != nullptr && std::strcmp(chosen, "1") == 0;
-  }();
-  return wanted;
+    renderThreadChoice = chosen != nullptr && std::strcmp(chosen, "1") == 0;
+  }
+  return renderThreadChoice == 1;
 }
+
+void chooseRenderThread(bool wanted) { renderThreadChoice = wanted; }
 
 bool startFrameOnRenderThread(void (*draw)()) { return renderThread().start(draw); }
 

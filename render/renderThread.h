@@ -13,6 +13,8 @@
 
 // Whether QUARROW_RENDER_THREAD=1 asks for the render thread (read once).
 bool renderThreadWanted();
+// Sets that choice instead, for a caller that makes it itself (the tests).
+void chooseRenderThread(bool wanted);
 
 // Main thread, with SDL's context current: runs `draw` on the render thread
 // and returns at once. False (nothing run) when there is no GLX context to

@@ -2,6 +2,7 @@
 // Each entry point keeps the C linkage and the signature of the installed
 // headers' declaration, which the includes below bring into scope.
 #include "tests/seam/glRecorder.h"
+#include "tests/seam/glxStandIn.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -59,6 +60,7 @@ GlState gl;
 void anomaly(const std::string& what) { gl.anomalies.push_back(what); }
 
 void record(const char* name, std::initializer_list<double> args) {
+  if (!glxStandIn::currentOnThisThread()) anomaly(std::string(name) + " called on a thread without the GL context");
   for (double a : args) {
     if (!std::isfinite(a)) anomaly(std::string("non-finite argument to ") + name);
   }
