@@ -78,8 +78,24 @@ void checkGoalsAndCollisions() {
     const Entity* entity = entities[i];
     if (entity->kind == 1) {
       if (goalDistance(entity, mesh) < goalReach) reachGoal(i);
-    } else if (touchGap(entity, mesh, playerX, playerZ) < touchDistance) {
-      if (!backOff(entity, mesh, stepX)) return;
+    } else {
+      const float steppedX = playerX, steppedZ = playerZ;
+      const double gap = touchGap(entity, mesh, steppedX, steppedZ);
+      if (gap < touchDistance && !backOff(entity, mesh, stepX)) {
+        // The camera goes on easing toward the player after this test, and
+        // its term enters the gap with the player's sign: a player held
+        // still at an entity's edge sinks into it pass by pass. Once inside,
+        // no step reaches the touch distance at once, so undoing every step
+        // would hold the player there for good. A step that leaves the
+        // player farther out than the undone position is kept instead; any
+        // other step stays undone and ends the scan.
+        if (gap > touchGap(entity, mesh, playerX, playerZ)) {
+          playerX = steppedX;
+          playerZ = steppedZ;
+          continue;
+        }
+        return;
+      }
     }
   }
 }
