@@ -54,8 +54,8 @@ static void reachGoal(int slot) {
 }
 
 // Moves the player out of an entity it touches: first without the x step,
-// else without the z step. Returns false when neither helps; the player then
-// loses both steps and the scan ends.
+// else without the z step. Returns false when neither helps, with both steps
+// undone.
 static bool backOff(const Entity* entity, const Mesh* mesh, float stepX) {
   playerX = float(double(playerX) - stepX);
   if (touchGap(entity, mesh, playerX, playerZ) >= touchDistance) return true;
@@ -69,7 +69,8 @@ static bool backOff(const Entity* entity, const Mesh* mesh, float stepX) {
 // Called by updateWorld in WalkMode only, right after the player's step.
 // Reached goals raise `level`, set the level text and are freed (their slots
 // become empty); any other entity the player touches pushes playerX, playerZ
-// back out.
+// back out, or, when no back-off helps, undoes both steps and ends the scan
+// (unless the step leads out of an entity the player already stood in).
 void checkGoalsAndCollisions() {
   const float stepX = velocityX;
   for (int i = 0; i < maxEntities; ++i) {
