@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The long soak: 100,000 passes (or the first argument) of the seeded random
 # player under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# replay check across the sanitized, Release and Debug builds.
+# replay check across the sanitized, Release and Debug builds, then a long
+# random-input storm (600 s, or the third argument; STORM_SEED to replay one)
+# against the real sanitized game with leak checking on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 passes=${1:-100000}
 seed=${2:-7}
+storm_seconds=${3:-600}
 bash "$root/scripts/setup.sh"
 for config in "build-asan:RelWithDebInfo:ON" "build:Release:OFF" "build-debug:Debug:OFF"; do
   IFS=: read -r dir type sanitize <<<"$config"
   cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE="$type" -DQUARROW_SANITIZE="$sanitize" >/dev/null
   cmake --build "$root/$dir" -j "$(nproc)" --target soak
 done
+cmake --build "$root/build-asan" -j "$(nproc)" --target quarrow
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== long soak, sanitized: $passes passes, seed $seed"
@@ -21,3 +25,7 @@ for dir in build-asan build build-debug; do
   printf '%-12s ' "$dir"
   "$root/$dir/tests/soak" 3000 7 | grep digest
 done
+echo "== input storm, sanitized game, leak checking on: $storm_seconds s"
+QUARROW_SANITIZED_BIN="$root/build-asan/quarrow" QUARROW_BIN="$root/tests/tools/leak-checked-game.sh" \
+  QUARROW_FONT="$root/build-asan/run/SCRIPTBL.TTF" QUARROW_TOOLS="$root/tests/tools" ASAN_OPTIONS=abort_on_error=0 \
+  bash "$root/tests/e2e/storm.sh" "$storm_seconds"

@@ -84,3 +84,22 @@ echo "== all tests"
 # where they run on both SDL 1.2 libraries).
 (cd "$root/build" && ctest -LE 'display|e2e' -j "$jobs" --output-on-failure \
   && ctest -L 'display|e2e' -j "$([ -n "$compat_dir" ] && echo 4 || echo 3)" --output-on-failure)
+
+# The sanitized game itself, leak checking on: the play test and the input
+# storm side by side, each on its own virtual display. Leaks of libraries the
+# game does not own are named in tests/tools/lsan.supp.
+echo "== play test and input storm, sanitized game, leak checking on"
+(
+  export QUARROW_SANITIZED_BIN="$root/build-asan/quarrow"
+  export QUARROW_BIN="$root/tests/tools/leak-checked-game.sh"
+  export QUARROW_FONT="$root/build-asan/run/SCRIPTBL.TTF"
+  export QUARROW_TOOLS="$root/tests/tools"
+  export ASAN_OPTIONS=abort_on_error=0
+  bash "$root/tests/e2e/play.sh" >"$root/build-asan/play-leaks.log" 2>&1 &
+  play=$!
+  storm=0
+  bash "$root/tests/e2e/storm.sh" 60 || storm=$?
+  wait "$play" || { cat "$root/build-asan/play-leaks.log"; exit 1; }
+  tail -n 1 "$root/build-asan/play-leaks.log"
+  exit "$storm"
+)

@@ -53,8 +53,8 @@ static void reachGoal(int slot) {
 }
 
 // Moves the player out of an entity it touches: first without the x step,
-// else without the z step. Returns false when neither helps; the player then
-// loses both steps and the scan ends.
+// else without the z step. Returns false when neither helps, with both steps
+// undone.
 static bool backOff(const Entity* entity, const Mesh* mesh, float stepX) {
   playerX = float(double(playerX) - stepX);
   if (touchGap(entity, mesh, playerX, playerZ) >= touchDistance) return true;
@@ -68,7 +68,8 @@ static bool backOff(const Entity* entity, const Mesh* mesh, float stepX) {
 // Called by updateWorld in WalkMode only, right after the player's step.
 // Reached goals raise `level`, set the level text and are freed (their slots
 // become empty); any other entity the player touches pushes playerX, playerZ
-// back out.
+// back out, or, when no back-off helps, undoes both steps and ends the scan
+// (unless the step leads out of an entity the player already stood in).
 void checkGoalsAndCollisions() {
   const float stepX = velocityX;
   for (int i = 0; i < maxEntities; ++i) {
@@ -77,8 +78,24 @@ void checkGoalsAndCollisions() {
     const Entity* entity = entities[i];
     if (entity->kind == 1) {
       if (goalDistance(entity, mesh) < goalReach) reachGoal(i);
-    } else if (touchGap(entity, mesh, playerX, playerZ) < touchDistance) {
-      if (!backOff(entity, mesh, stepX)) return;
+    } else {
+      const float steppedX = playerX, steppedZ = playerZ;
+      const double gap = touchGap(entity, mesh, steppedX, steppedZ);
+      if (gap < touchDistance && !backOff(entity, mesh, stepX)) {
+        // The camera goes on easing toward the player after this test, and
+        // its term enters the gap with the player's sign: a player held
+        // still at an entity's edge sinks into it pass by pass. Once inside,
+        // no step reaches the touch distance at once, so undoing every step
+        // would hold the player there for good. A step that leaves the
+        // player farther out than the undone position is kept instead; any
+        // other step stays undone and ends the scan.
+        if (gap > touchGap(entity, mesh, playerX, playerZ)) {
+          playerX = steppedX;
+          playerZ = steppedZ;
+          continue;
+        }
+        return;
+      }
     }
   }
 }

@@ -22,7 +22,9 @@ fail() {
 # instead of testing the other library twice.
 game_sdl() {
   local loaded
-  loaded=$(bash "$(dirname "${BASH_SOURCE[0]}")/sdl-kind.sh" "$QUARROW_BIN") || fail "cannot tell which SDL 1.2 the game loads"
+  # A wrapper script (the leak-checked run) names the game it runs.
+  loaded=$(bash "$(dirname "${BASH_SOURCE[0]}")/sdl-kind.sh" "${QUARROW_SANITIZED_BIN:-$QUARROW_BIN}") ||
+    fail "cannot tell which SDL 1.2 the game loads"
   if [ -n "${QUARROW_SDL:-}" ] && [ "$QUARROW_SDL" != "$loaded" ]; then
     fail "the test is meant for SDL 1.2 '$QUARROW_SDL' but the game loads '$loaded' (LD_LIBRARY_PATH=${LD_LIBRARY_PATH:-})"
   fi

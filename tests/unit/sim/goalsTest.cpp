@@ -132,6 +132,17 @@ TEST_F(Goals, ATouchIsUndoneByTheFirstBackOffThatHelps) {
       {"the z step undone", 0, 100, 0, -4, 0, 0, true},
       {"the x step undone, the z step kept", 100, 100, -4, -3.5f, 0, 100, true},
       {"both undone, the scan ends", 25, 25, -1, -1, 0, 0, false},
+      // The player starts inside the entity. At the origin the gap to an
+      // entity at (ex, ez) is |ex + x / 25|, |ez + z / 25|. From the centre of
+      // the one at (0, 0) a step of 25 leads out: gap 0 before, 1 after, 1
+      // with either back-off; the step is kept and the goal later reached.
+      {"a step out of an entity is kept", 25, 0, 0, 0, 25, 0, true},
+      // Both steps out: gap 0 before, sqrt(2) after, 1 with either back-off.
+      {"both steps out are kept", 25, 25, 0, 0, 25, 25, true},
+      // The entity at (-2, 0): gap 2 before, |-2 + 1| = 1 after: further in.
+      {"a step further in is undone", 25, 0, -2, 0, 0, 0, false},
+      // Gap 0 before and after: nothing leads out, the scan still ends.
+      {"a zero step ends the scan", 0, 0, 0, 0, 0, 0, false},
   };
   for (const CollisionCase& c : cases) {
     world::reset();
