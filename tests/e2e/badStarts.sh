@@ -72,8 +72,13 @@ if [ "$(id -u)" -eq 0 ]; then
     [ "$(bash "$QUARROW_TOOLS/sdl-kind.sh" "$work/quarrow")" = "$sdl" ] || fail "the copy of the game does not load SDL 1.2 '$sdl'"
   fi
   chown 65534:65534 "$work/locked"
+  # nobody gets a home of its own: Mesa writes its shader cache there, and
+  # root's home would earn a line of its own about a cache it cannot make.
+  mkdir -m 755 "$work/home"
+  chown 65534:65534 "$work/home"
   expect_failure "unreadable folder" "SCRIPTBL.TTF" \
-    setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "cd '$work/locked' && chmod 000 . && exec '$work/quarrow'"
+    env HOME="$work/home" setpriv --reuid=65534 --regid=65534 --clear-groups \
+    sh -c "cd '$work/locked' && chmod 000 . && exec '$work/quarrow'"
 else
   expect_failure "unreadable folder" "SCRIPTBL.TTF" sh -c "cd '$work/locked' && chmod 000 . && exec '$QUARROW_BIN'"
 fi
