@@ -7,7 +7,10 @@
 //   finish the picture, and presentFrame swaps afterwards. Under a software
 //   renderer the frame's GL time then overlaps the sleep instead of adding
 //   to it. Every frame is the same picture, in the same order; it reaches
-//   the screen one sleep later, so input shows up to one pass later.
+//   the screen one sleep later, so input shows up to one pass later. The
+//   submission itself goes to the render thread (render/renderThread.h)
+//   where GLX lets the context move, so that it overlaps the sleep too;
+//   QUARROW_RENDER_THREAD=0 keeps it on the main thread.
 // - strict: renderFrame finishes and swaps at once, the sleep follows, and
 //   presentFrame does nothing. Taken where the process may use a single core
 //   (the rasteriser could not run during the sleep anyway), or when the

@@ -112,8 +112,9 @@ static int renderThreadChoice = -1;  // -1 until read from the environment or ch
 
 bool renderThreadWanted() {
   if (renderThreadChoice < 0) {
+    // On unless the player turns it off; frames are then drawn on the main thread.
     const char* chosen = std::getenv("QUARROW_RENDER_THREAD");
-    renderThreadChoice = chosen != nullptr && std::strcmp(chosen, "1") == 0;
+    renderThreadChoice = chosen == nullptr || std::strcmp(chosen, "0") != 0;
   }
   return renderThreadChoice == 1;
 }

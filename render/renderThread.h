@@ -1,7 +1,7 @@
 // A thread of its own for handing a frame's draws to GL, so that the main
 // loop's 50 ms sleep covers the driver's vertex work as well as its
-// rasterising. Chosen with QUARROW_RENDER_THREAD=1 (off by default), and
-// never in the strict frame order (render/frame.h).
+// rasterising. Used unless the environment sets QUARROW_RENDER_THREAD=0,
+// and never in the strict frame order (render/frame.h).
 //
 // The GL context is SDL's; SDL 1.2 cannot give it to another thread, so it
 // is moved with GLX: the main thread lets go of it, the render thread takes
@@ -11,7 +11,8 @@
 // what lets Xlib, which is not locked here, be shared without XInitThreads.
 #pragma once
 
-// Whether QUARROW_RENDER_THREAD=1 asks for the render thread (read once).
+// Whether the render thread is to be used: unless QUARROW_RENDER_THREAD=0
+// (read once).
 bool renderThreadWanted();
 // Sets that choice instead, for a caller that makes it itself (the tests).
 void chooseRenderThread(bool wanted);

@@ -9,7 +9,9 @@ stands stopped right after pass N: the driver waits for the line of pass N,
 stops the game (SIGSTOP), makes sure pass N + 1 has not been written, runs
 xdotool and lets the game go on (SIGCONT). Whatever the step does is then
 waiting in the game's X connection when pass N + 1 reads its input, on any
-machine and at any speed. A "N wait" step only waits for pass N.
+machine and at any speed. A "N wait" step only waits for pass N, and a
+"N shot FILE" step takes a screenshot of the window GAME_WINDOW names while
+the game stands stopped, so the picture belongs to that pass and no other.
 
 Status 0 when every step was done; 3, with a line on stderr, when the game
 ended or ran past a step before the driver could stop it."""
@@ -83,7 +85,10 @@ def main():
                 sys.stderr.write("pass-driver: the game had written pass %d before it stopped for the step at pass %d\n"
                                  % (seen, number))
                 return 3
-            subprocess.run(["xdotool"] + action, check=True)
+            if action[0] == "shot":
+                subprocess.run(["import", "-window", os.environ["GAME_WINDOW"], action[1]], check=True)
+            else:
+                subprocess.run(["xdotool"] + action, check=True)
         finally:
             os.kill(pid, signal.SIGCONT)
     return 0
