@@ -2,8 +2,10 @@
 # A golden demo played back in the real window ends in the world it was
 # recorded in, even when the player meddles, and two playbacks end on the
 # same picture, to the pixel: the picture is taken once the demo's last pass
-# is on the screen (--hold keeps it there), not at a time. Escape then ends
-# the game with status 0.
+# is on the screen (--hold keeps it there), not at a time. A third playback
+# in the strict frame order (frame finished and shown before the sleep, no
+# render thread) ends on that picture too. Escape then ends the game with
+# status 0.
 set -u
 . "$QUARROW_TOOLS/game.sh"
 demo="$(cd "$(dirname "$0")/../demos" && pwd)/${QUARROW_DEMO:-objects}.demo"
@@ -47,8 +49,11 @@ play() {
 
 play 1
 play 2
-differing=$(compare -metric AE "$work/1.png" "$work/2.png" null: 2>&1 | awk '{ printf "%d", $1 }')
-[ "$differing" = "0" ] || fail "the two playbacks end on pictures that differ in $differing pixels"
+QUARROW_STRICT_FRAMES=1 play 3
+for n in 2 3; do
+  differing=$(compare -metric AE "$work/1.png" "$work/$n.png" null: 2>&1 | awk '{ printf "%d", $1 }')
+  [ "$differing" = "0" ] || fail "playbacks 1 and $n end on pictures that differ in $differing pixels"
+done
 colours=$(distinct_colours "$work/1.png")
 [ "$colours" -gt 1000 ] || fail "the last picture has only $colours colours"
 [ -n "${KEEP_SHOTS:-}" ] && cp "$work/1.png" "$KEEP_SHOTS/demo-last-picture.png"
