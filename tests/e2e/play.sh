@@ -56,7 +56,8 @@ GAME_WINDOW=$GAME_WINDOW python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$G
   fail "the game did not take the steps: $(cat "$GAME_DIR/stderr.txt")"
 status=$(wait_exit 20)
 xdotool keyup Escape
-[ "$status" = "0" ] || fail "Escape did not end the game with status 0 (got $status)"
+[ "$status" = "0" ] ||
+  fail "Escape did not end the game with status 0 (got $status); its stderr ends: $(tail -n 40 "$GAME_DIR/stderr.txt")"
 
 # changed_beyond_noise BEFORE AFTER NOISE WHAT [GEOMETRY [MARGIN]]: the
 # picture changed by more than what changes with no input (the jitter after

@@ -171,7 +171,8 @@ quit_game() {
   hold Escape 3
   local status
   status=$(wait_exit 20)
-  [ "$status" = "0" ] || fail "Escape did not end the game with status 0 (got $status)"
+  [ "$status" = "0" ] ||
+    fail "Escape did not end the game with status 0 (got $status); its stderr ends: $(tail -n 40 "$GAME_DIR/stderr.txt")"
 }
 
 cleanup_game() {
