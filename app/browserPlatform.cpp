@@ -1,0 +1,66 @@
+// The browser's stand-in for app/fontFile.cpp and app/pace.cpp, and the one
+// SDL_ttf entry point Emscripten's SDL_ttf lacks.
+#include <SDL/SDL_ttf.h>
+#include <emscripten.h>
+
+#include <string>
+
+#include "app/fontFile.h"
+#include "app/pace.h"
+
+const char* const fontFileName = "SCRIPTBL.TTF";
+
+// Emscripten's SDL_ttf draws with the page's fonts: TTF_OpenFont takes its
+// argument for the name of a CSS font family, not a file. The page loads
+// "SCRIPTBL.TTF" from its own folder as the family "SCRIPTBL" before main
+// runs (web/page.js); what went wrong, if anything, it leaves in
+// Module.quarrowFontError.
+EM_JS(char*, browserFontError, (), {
+  var e = Module.quarrowFontError;
+  if (e === undefined) return 0;
+  var n = lengthBytesUTF8(e) + 1;
+  var p = _malloc(n);
+  stringToUTF8(e, p, n);
+  return p;
+});
+
+TTF_Font* openFontFile(int pointSize, std::string& failure) {
+  if (char* error = browserFontError()) {
+    failure = std::string("cannot load the font file \"") + fontFileName + "\" of the page: " + error;
+    free(error);
+    return nullptr;
+  }
+  return TTF_OpenFont("SCRIPTBL", pointSize);
+}
+
+std::string installedFontPath(const std::string&) { return std::string(); }
+
+extern "C" int TTF_WasInit() { return EM_ASM_INT({ return SDL.ttfContext ? 1 : 0; }); }
+
+// The loop waits with ASYNCIFY: emscripten_sleep hands control to the
+// browser, which runs its events and draws the canvas, and the loop carries
+// on where it was. The loop of app/game.cpp thus stays the one the desktop
+// runs, pass for pass; a main-loop callback would have meant cutting it (and
+// start-up, demo playback, the hold and the reports around it) into a
+// second, callback-shaped copy of the game.
+//
+// The pace is counted from each pass's start, so that a pass's work does not
+// add to the 50 ms, as on the desktop where the drawing overlaps the sleep.
+// A pass that took 50 ms or more still yields once, for the page to draw.
+// While the page says the game is paused (Pointer Lock lost), no pass runs.
+EM_JS(int, browserPaused, (), { return Module.quarrowInput.paused ? 1 : 0; });
+
+// A timedemo does not sleep, but still lets the page draw each picture:
+// a page that never yields shows nothing, and the GPU process's work piles up
+// until it stalls the page for seconds at a time.
+void waitForNextPass(const timespec& passStart, bool timed) {
+  if (timed) {
+    emscripten_sleep(0);
+    return;
+  }
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const double spent = double(now.tv_sec - passStart.tv_sec) * 1e3 + double(now.tv_nsec - passStart.tv_nsec) / 1e6;
+  emscripten_sleep(spent < 50 ? unsigned(50 - spent + 0.5) : 0);
+  while (browserPaused()) emscripten_sleep(50);
+}

@@ -1,0 +1,13 @@
+// Included before every platform file of the browser build (cmake/web.cmake).
+// Emscripten ships SDL 1.3-style headers over its SDL 1.2 library: entry
+// points the library has but the headers lack are declared here, as SDL 1.2
+// declares them.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+unsigned char* SDL_GetKeyState(int* numkeys);
+#ifdef __cplusplus
+}
+#endif
