@@ -3,10 +3,14 @@
 #include <SDL/SDL_ttf.h>
 #include <emscripten.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <string>
 
 #include "app/fontFile.h"
+#include "app/gameState.h"
 #include "app/pace.h"
+#include "app/stateDigest.h"
 
 const char* const fontFileName = "SCRIPTBL.TTF";
 
@@ -48,7 +52,12 @@ extern "C" int TTF_WasInit() { return EM_ASM_INT({ return SDL.ttfContext ? 1 : 0
 // add to the 50 ms, as on the desktop where the drawing overlaps the sleep.
 // A pass that took 50 ms or more still yields once, for the page to draw.
 // While the page says the game is paused (Pointer Lock lost), no pass runs.
-EM_JS(int, browserPaused, (), { return Module.quarrowInput.paused ? 1 : 0; });
+// The page may also hold the game after a given pass (holdAfterPass), for a
+// test or a benchmark to look at that pass's world.
+EM_JS(int, browserPaused, (), {
+  var input = Module.quarrowInput;
+  return input.paused || (input.holdAfterPass > 0 && input.passes >= input.holdAfterPass) ? 1 : 0;
+});
 
 // A timedemo does not sleep, but still lets the page draw each picture:
 // a page that never yields shows nothing, and the GPU process's work piles up
@@ -63,4 +72,16 @@ void waitForNextPass(const timespec& passStart, bool timed) {
   const double spent = double(now.tv_sec - passStart.tv_sec) * 1e3 + double(now.tv_nsec - passStart.tv_nsec) / 1e6;
   emscripten_sleep(spent < 50 ? unsigned(50 - spent + 0.5) : 0);
   while (browserPaused()) emscripten_sleep(50);
+}
+
+// What the page can learn of the world between two passes (the browser tests
+// and benchmark read it): a JSON object of the digest, the player's place and
+// shape, the interaction mode and the level. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quarrowWorldState() {
+  static char line[256];
+  std::snprintf(line, sizeof line,
+                "{\"digest\":\"%016" PRIx64 "\",\"playerX\":%.9g,\"playerZ\":%.9g,\"shapeSeed\":%d,"
+                "\"mode\":%d,\"level\":%d}",
+                worldDigest(), double(playerX), double(playerZ), playerShapeSeed, interactionMode, level);
+  return line;
 }

@@ -12,7 +12,31 @@
 #   render/renderThread.cpp, render/drawPool.cpp -> render/singleThread.cpp (no threads)
 #   app/fontFile.cpp       -> app/browserPlatform.cpp (the font comes with the page),
 #                             which also paces the loop (app/pace.h)
+#   app/main.cpp           -> app/browserMain.cpp (the exit status reaches the page)
 # The result is quarrow.js and quarrow.wasm; web/ holds the page around them.
+
+# The inspector runs under node: a file system with the real folders (demo
+# paths as the native inspector takes them), the exit status passed on.
+# build-web/quarrow-world runs it with the native inspector's arguments;
+# 3.1.6's code for node fails where node has a global fetch (18 and later).
+if(TARGET quarrow-world)
+  target_link_options(quarrow-world PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=67108864)
+  file(WRITE ${CMAKE_BINARY_DIR}/generated/quarrow-world
+"#!/bin/sh
+# The world inspector built to wasm, run under node; takes the native inspector's arguments.
+here=$(cd \"$(dirname \"$0\")\" && pwd)
+if node --no-experimental-fetch -e '' 2>/dev/null; then
+  exec node --no-experimental-fetch \"$here/quarrow-world.js\" \"$@\"
+fi
+exec node \"$here/quarrow-world.js\" \"$@\"
+")
+  file(COPY ${CMAKE_BINARY_DIR}/generated/quarrow-world DESTINATION ${CMAKE_BINARY_DIR}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endif()
+if(NOT QUARROW_GAME)
+  return()
+endif()
 
 set(QUARROW_WEB_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "The folder to deploy")
 
@@ -20,6 +44,7 @@ set(WEB_PLATFORM_SOURCES ${PLATFORM_SOURCES})
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES input/sdlSource.cpp render/renderThread.cpp render/drawPool.cpp
   app/fontFile.cpp app/pace.cpp)
 list(APPEND WEB_PLATFORM_SOURCES ${BROWSER_SOURCES})
+list(REMOVE_ITEM WEB_PLATFORM_SOURCES app/browserMain.cpp)
 
 add_library(quarrow_web_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_link_libraries(quarrow_web_platform PUBLIC quarrow_world)
@@ -27,7 +52,7 @@ target_link_libraries(quarrow_web_platform PUBLIC quarrow_world)
 # library has, is not declared there.
 target_compile_options(quarrow_web_platform PRIVATE -include ${CMAKE_SOURCE_DIR}/web/sdlGaps.h)
 
-add_executable(quarrow-web app/main.cpp)
+add_executable(quarrow-web app/browserMain.cpp)
 set_target_properties(quarrow-web PROPERTIES OUTPUT_NAME quarrow)
 target_link_libraries(quarrow-web PRIVATE quarrow_web_platform)
 # - LEGACY_GL_EMULATION: the renderer's fixed-function GL over WebGL;
@@ -44,32 +69,9 @@ set(QUARROW_WEB_LINK_FLAGS
   -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
-  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\"]"
+  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"UTF8ToString\"]"
   -sMINIFY_HTML=0 ${QUARROW_WEB_EXTRA_FLAGS})
 target_link_options(quarrow-web PRIVATE ${QUARROW_WEB_LINK_FLAGS})
-
-# The inspector runs under node: a file system with the real folders (demo
-# paths as the native inspector takes them), the exit status passed on.
-if(TARGET quarrow-world)
-  target_link_options(quarrow-world PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
-    -sINITIAL_MEMORY=67108864)
-  # build-web/quarrow-world: the inspector with the native one's arguments.
-  # 3.1.6's code for node fails where node has a global fetch (18 and later).
-  file(WRITE ${CMAKE_BINARY_DIR}/quarrow-world.in
-"#!/bin/sh
-# The world inspector built to wasm, run under node; takes the native inspector's arguments.
-here=$(cd \"$(dirname \"$0\")\" && pwd)
-if node --no-experimental-fetch -e '' 2>/dev/null; then
-  exec node --no-experimental-fetch \"$here/quarrow-world.js\" \"$@\"
-fi
-exec node \"$here/quarrow-world.js\" \"$@\"
-")
-  file(COPY ${CMAKE_BINARY_DIR}/quarrow-world.in DESTINATION ${CMAKE_BINARY_DIR}/wrapper
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  add_custom_command(TARGET quarrow-world POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/wrapper/quarrow-world.in ${CMAKE_BINARY_DIR}/quarrow-world
-    VERBATIM)
-endif()
 
 # The font, as the desktop build chooses it.
 find_file(QUARROW_FONT_SOURCE NAMES DancingScript-Bold.otf DancingScript-Bold.ttf

@@ -13,9 +13,9 @@
 // - every move lands on the position clamped to the window, with the motion
 //   measured from the previous clamped position; a move that changes nothing
 //   is not reported (the pointer stays inside the window, in editing mode too);
-// - a warp moves the pointer at once but is reported at the next pass, as
-//   one motion from where the pointer was, before the moves made since; a
-//   warp to where the pointer already is reports nothing.
+// - a warp is reported at the next pass, as one motion from where the
+//   pointer was, before the moves made since; a warp to where the pointer
+//   already is reports nothing.
 // Touch screens are not handled: the page needs a mouse and a keyboard.
 #include <SDL/SDL.h>
 #include <emscripten.h>
@@ -38,6 +38,8 @@ EM_JS(int, takeBrowserMoves, (int* moves, int capacity), {
   input.moves.splice(0, n);
   return n;
 });
+// Counts the passes for the page (Module.quarrowInput.passes).
+EM_JS(void, noteBrowserPass, (), { Module.quarrowInput.passes += 1; });
 // SDL 1.2's button mask and the held bound keys (bits of BoundKey).
 EM_JS(int, browserButtons, (), { return Module.quarrowInput.buttons; });
 EM_JS(int, browserKeys, (), { return Module.quarrowInput.keys; });
@@ -71,6 +73,7 @@ static void moveTo(int x, int y) {
 }
 
 static void beginBrowserPass(int* x, int* y, uint8_t* buttons) {
+  noteBrowserPass();
   // Emscripten's SDL queues the page's events too; nothing reads them.
   SDL_PumpEvents();
   SDL_Event unused;

@@ -53,18 +53,21 @@ struct DrawVertices {
 // Finds a vertex's index by its address: open addressing, at most half
 // full, stamped per draw so that nothing needs clearing. How far apart the
 // allocator puts vertices depends on the platform (64 bytes on x86-64, 40 in
-// wasm32, where a vertex is 36 bytes), so the slot comes from a multiplying
-// hash of the whole address (Fibonacci hashing), which spreads addresses of
-// any spacing over the table.
+// wasm32, where a vertex is 36 bytes), but it is never less than a vertex's
+// size. So the address is counted in the largest power of two not above that
+// size: vertices made one after another get slots one or two apart, never
+// the same one, whatever the spacing (a cheap shift, and neighbouring slots
+// share cache lines).
 struct VertexSlot {
   const MeshVertex* vertex;
   uint32_t stamp;
   int32_t index;
 };
 
-static size_t slotOf(const MeshVertex* v, size_t mask) {
-  return size_t((uint64_t(uintptr_t(v)) * 0x9E3779B97F4A7C15u) >> 32) & mask;
-}
+static constexpr int floorLog2(size_t n) { return n < 2 ? 0 : 1 + floorLog2(n / 2); }
+const int vertexAddressShift = floorLog2(sizeof(MeshVertex));
+
+static size_t slotOf(const MeshVertex* v, size_t mask) { return (uintptr_t(v) >> vertexAddressShift) & mask; }
 
 std::vector<DrawnCorner> cornerScratch;  // the stream of the draw in progress
 

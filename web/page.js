@@ -39,7 +39,7 @@
   const buttonMasks = [1, 2, 4];  // left, middle, right, as SDL 1.2's button mask
 
   // Read by the game once a pass (input/browserSource.cpp, app/browserPlatform.cpp).
-  const input = { moves: [], buttons: 0, keys: 0, paused: false };
+  const input = { moves: [], buttons: 0, keys: 0, paused: false, passes: 0, holdAfterPass: 0 };
 
   let state = 'loading';  // then 'ready', 'running', 'ended'
   let locked = false;
@@ -78,6 +78,9 @@
     onRuntimeInitialized: () => { prepare().catch((e) => failed(e)); },
   };
   window.Module = Module;
+  // The world between two passes (app/browserPlatform.cpp), for the browser
+  // tests and the benchmark.
+  window.quarrowWorld = () => JSON.parse(Module.UTF8ToString(Module._quarrowWorldState()));
 
   function failed(error) {
     console.error('quarrow: ' + (error && error.message ? error.message : error));
@@ -146,10 +149,18 @@
     }
   }
 
+  // A recording is named at its end with a hard link, so that it never
+  // replaces a file that appeared meanwhile; the page's file system has no
+  // hard links, and, new with every page, nothing a recording could replace:
+  // --force has the recorder rename it instead.
   function start() {
     setState('running');
-    if (recordPath !== null) endRecording.hidden = false;
-    Module.callMain(args);
+    let run = args;
+    if (recordPath !== null) {
+      endRecording.hidden = false;
+      if (!args.includes('--force')) run = args.concat(['--force']);
+    }
+    Module.callMain(run);
   }
 
   // --- input ----------------------------------------------------------------
