@@ -4,17 +4,19 @@
 #   usage: tests/web/run.sh SITE_DIR NATIVE_QUARROW
 # SITE_DIR is what scripts/web.sh printed; NATIVE_QUARROW the desktop game
 # (its run folder holds the font), which draws the reference picture.
-# QUARROW_CHROMIUM names another Chromium than the one on PATH.
+# QUARROW_CHROMIUM names another Chromium than the one on PATH;
+# QUARROW_WEB_KEEP, a folder that keeps the pictures compared (else a
+# temporary one).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 site=$(cd "$1" && pwd)
 native=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-work=$(mktemp -d)
+work=${QUARROW_WEB_KEEP:-$(mktemp -d)}
+mkdir -p "$work"
 server=""
 cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null
-  stop_xvfb 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${QUARROW_WEB_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -23,23 +25,26 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The native picture of the objects demo's last pass, on a virtual display
 # with the pointer parked at the window centre (as the page's game starts).
-. "$here/../tools/xvfb.sh"
-start_xvfb
-export LIBGL_ALWAYS_SOFTWARE=1
-xdotool mousemove 512 384
-(cd "$(dirname "$native")/run" && exec "$native" --play "$site/demos/objects.demo" --hold >"$work/native.out" 2>&1) &
-game=$!
-for _ in $(seq 1 900); do
-  grep -q 'the world is the one recorded' "$work/native.out" && break
-  kill -0 "$game" 2>/dev/null || { cat "$work/native.out" >&2; fail "the native game ended before its demo did"; }
-  sleep 0.1
-done
-grep -q 'the world is the one recorded' "$work/native.out" || fail "native playback: $(cat "$work/native.out")"
-sleep 1  # the held picture is on the screen
-import -window "$(xdotool search --name '^Quarrow$' | head -n 1)" "$work/native-objects.png"
-kill -TERM "$game"
-wait "$game" || true
-stop_xvfb
+# In a subshell: Chromium must not see that display.
+(
+  . "$here/../tools/xvfb.sh"
+  start_xvfb
+  trap stop_xvfb EXIT
+  export LIBGL_ALWAYS_SOFTWARE=1
+  xdotool mousemove 512 384
+  (cd "$(dirname "$native")/run" && exec "$native" --play "$site/demos/objects.demo" --hold >"$work/native.out" 2>&1) &
+  game=$!
+  for _ in $(seq 1 900); do
+    grep -q 'the world is the one recorded' "$work/native.out" && break
+    kill -0 "$game" 2>/dev/null || { cat "$work/native.out" >&2; fail "the native game ended before its demo did"; }
+    sleep 0.1
+  done
+  grep -q 'the world is the one recorded' "$work/native.out" || fail "native playback: $(cat "$work/native.out")"
+  sleep 1  # the held picture is on the screen
+  import -window "$(xdotool search --name '^Quarrow$' | head -n 1)" "$work/native-objects.png"
+  kill -TERM "$game"
+  wait "$game" || true
+)
 
 # A free port on 127.0.0.1, and the folder served from it.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
