@@ -59,17 +59,22 @@ EM_JS(int, browserPaused, (), {
   return input.paused || (input.holdAfterPass > 0 && input.passes >= input.holdAfterPass) ? 1 : 0;
 });
 
-// A timedemo does not sleep, but still lets the page draw each picture:
-// a page that never yields shows nothing, and the GPU process's work piles up
-// until it stalls the page for seconds at a time.
+static double millisecondsSince(const timespec& then) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec - then.tv_sec) * 1e3 + double(now.tv_nsec - then.tv_nsec) / 1e6;
+}
+
+// A timedemo does not sleep, but lets the page draw each picture: a page
+// that never yields shows nothing, and handles no event. (Yielding only once
+// a display frame was tried: the passes around each yield grew longer, and
+// the timedemo was no faster.)
 void waitForNextPass(const timespec& passStart, bool timed) {
   if (timed) {
     emscripten_sleep(0);
     return;
   }
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const double spent = double(now.tv_sec - passStart.tv_sec) * 1e3 + double(now.tv_nsec - passStart.tv_nsec) / 1e6;
+  const double spent = millisecondsSince(passStart);
   emscripten_sleep(spent < 50 ? unsigned(50 - spent + 0.5) : 0);
   while (browserPaused()) emscripten_sleep(50);
 }

@@ -1,9 +1,7 @@
 // The browser's stand-in for render/renderThread.cpp and render/drawPool.cpp.
 // A page served from any static host has no SharedArrayBuffer, so no
-// threads: the frame is drawn on the one thread, in the deferred order, and
-// the browser's GPU process rasterises it while the loop waits (app/pace.h).
-#include <emscripten.h>
-
+// threads: the frame is drawn on the one thread, and the browser's GPU
+// process rasterises it.
 #include "render/drawPool.h"
 #include "render/renderThread.h"
 
@@ -17,8 +15,9 @@ void planDraws(const MeshDraw*, int) {}
 void finishPlannedDraws() {}
 bool drawPlanned(const MeshDraw&) { return false; }
 
-// The cores the page may use, which chooses the frame order (render/frame.h):
-// the GPU process works beside the page wherever there is more than one.
-EM_JS(int, browserCores, (), { return (typeof navigator !== 'undefined' && navigator.hardwareConcurrency) || 1; });
-
-int usableCores() { return browserCores(); }
+// One core: the page has no threads of its own. That also chooses the
+// strict frame order (render/frame.h): each pass waits for the browser's GPU
+// process to finish its frame (glFinish), so that a GPU process slower than
+// the pass holds back every pass a little, instead of letting frames pile up
+// until its queue is full and the page stalls for a second or more.
+int usableCores() { return 1; }

@@ -40,6 +40,7 @@ async function timedemo(browser, demo) {
   try {
     console.log(`browser live pace, standing: ${(await livePace(browser, false)).toFixed(1)} passes/s`);
     console.log(`browser live pace, walking (Up held): ${(await livePace(browser, true)).toFixed(1)} passes/s`);
+    if (process.env.BENCH_ONLY === 'live') return;
     for (const demo of ['walk.demo', 'edit.demo', 'objects.demo']) console.log('browser ' + (await timedemo(browser, demo)));
   } finally {
     await browser.close();

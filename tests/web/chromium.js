@@ -21,9 +21,11 @@ function chromiumPath() {
   throw new Error('no chromium on PATH (scripts/web.sh installs it), and QUARROW_CHROMIUM is not set');
 }
 
-// `extraArgs` go first, e.g. nothing; the profile is removed by close().
-async function launch(extraArgs = []) {
+// QUARROW_CHROMIUM_ARGS adds flags (words split at blanks), for trying
+// other settings; the profile is removed by close().
+async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarrow-chromium-'));
+  const extraArgs = (process.env.QUARROW_CHROMIUM_ARGS || '').split(/\s+/).filter((a) => a !== '');
   const args = [...extraArgs, '--headless=new', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile, '--use-angle=swiftshader',
     '--enable-unsafe-swiftshader', '--window-size=1100,900'];
