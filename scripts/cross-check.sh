@@ -15,8 +15,9 @@ walks=$root/tests/tools/walks.txt
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # World code reaches the platform only through hooks: no SDL, SDL_ttf or GL
-# header in it. The platform files are the list in CMakeLists.txt.
-platform=$(sed -n '/^set(PLATFORM_SOURCES/,/)/p;/^set(ENTRY_POINTS/p' "$root/CMakeLists.txt" | tr -s ' ()' '\n' |
+# header in it. The platform files are the lists in CMakeLists.txt (the
+# desktop's and the browser's).
+platform=$(sed -n '/^set(PLATFORM_SOURCES/,/)/p;/^set(ENTRY_POINTS/p;/^set(BROWSER_SOURCES/p' "$root/CMakeLists.txt" | tr -s ' ()' '\n' |
              grep -E '\.cpp$' | grep -v worldMain | paste -sd '|')
 leaks=$(cd "$root" && grep -lE '^#include <(SDL|GL)/' app/*.cpp random/*.cpp input/*.cpp sim/*.cpp \
           terrain/*.cpp shapes/*.cpp render/*.cpp app/*.h random/*.h input/*.h sim/*.h terrain/*.h shapes/*.h \

@@ -4,11 +4,12 @@
 # every golden demo in headless Chromium (software WebGL), and the native
 # timedemo of the walk demo in the deferred order on the main thread
 # (QUARROW_RENDER_THREAD=0) on a virtual display with Mesa's software
-# renderer. Both are pinned to BENCH_CORES (default 0-2, three cores).
+# renderer. Both are pinned to BENCH_CORES (default: every core, e.g.
+# BENCH_CORES=0-2 for three).
 #   usage: scripts/web-bench.sh      (BENCH_SECONDS: length of a pace run, 10)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cores=${BENCH_CORES:-0-2}
+cores=${BENCH_CORES:-0-$(($(nproc) - 1))}
 site=$(bash "$root/scripts/web.sh" | tail -n 1)
 bash "$root/scripts/setup.sh" >/dev/null
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
