@@ -12,6 +12,17 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ "$status" -eq 2 ] || fail "no arguments: status $status, expected 2"
 grep -q "^usage: quarrow-world" "$work/err" || fail "no arguments: no usage on stderr"
 
+# Asked for, the usage and the version go to stdout with status 0.
+"$world" --help >"$work/out" 2>"$work/err"; status=$?
+[ "$status" -eq 0 ] || fail "--help: status $status, expected 0"
+grep -q "^usage: quarrow-world" "$work/out" || fail "--help: no usage on stdout"
+grep -q "quarrow-world play DEMO" "$work/out" || fail "--help does not name play"
+[ -s "$work/err" ] && fail "--help writes to stderr: $(cat "$work/err")"
+"$world" --version >"$work/out" 2>"$work/err"; status=$?
+[ "$status" -eq 0 ] || fail "--version: status $status, expected 0"
+grep -Eqx 'quarrow-world [0-9]+\.[0-9]+\.[0-9]+' "$work/out" || fail "--version: $(cat "$work/out")"
+[ -s "$work/err" ] && fail "--version writes to stderr: $(cat "$work/err")"
+
 "$world" walk "10,0;smooth:3:98:50" >"$work/out" 2>"$work/err"; status=$?
 [ "$status" -eq 2 ] || fail "bad step: status $status, expected 2"
 grep -q 'step 2, "smooth:3:98:50"' "$work/err" || fail "bad step not named: $(head -n 1 "$work/err")"
