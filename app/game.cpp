@@ -353,7 +353,7 @@ int runGame(const GameOptions& options) {
   int status = 0;
   if (session.playing()) {
     status = reportPlayback(session, millisecondsBetween(start, end) / 1e3);
-    if (options.hold && !session.stoppedEarly && !terminationRequested) holdLastPicture();
+    if (options.hold && status != 2 && !session.stoppedEarly && !terminationRequested) holdLastPicture();
   }
   if (session.recording()) status = finishRecording(session);
   shutDown();

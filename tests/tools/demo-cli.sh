@@ -74,7 +74,7 @@ grep -qF "quarrow: cannot record into $work/keep.demo: it exists already (--forc
 [ -e "$work/keep.demo.part" ] && fail "--record left a .part behind"
 # What no recording could end well in is refused at once, with --force
 # too: a link to nothing, a folder, a pipe, a .part that is no file or that
-# another game is writing (it holds the lock; flock(1) holds it here).
+# another game is writing (it holds the lock; a small holder takes it here).
 # Nothing is made and nothing changes.
 mkdir "$work/folder"
 ln -s nowhere "$work/dangling.demo"
@@ -83,7 +83,10 @@ mkfifo "$work/pipe.demo"
 : >"$work/held.demo.part"
 echo "earlier" >"$work/held.demo.part"
 ln -s "$work/keep.demo" "$work/linkedpart.demo.part"
-flock "$work/held.demo.part" sleep 60 &
+python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1])
+fcntl.flock(f, fcntl.LOCK_EX)
+time.sleep(60)' "$work/held.demo.part" &
 holder=$!
 for i in $(seq 1 50); do
   flock -n "$work/held.demo.part" true || break

@@ -197,6 +197,21 @@ TEST(DemoFile, ACutOffFilePlaysItsWholePasses) {
   unlink(path.c_str());
 }
 
+// A file cut shorter after it was checked is not played past what is left.
+TEST(DemoFile, AFileThatChangesWhilePlayingIsNamed) {
+  const std::string path = tempPath("shrinks");
+  { std::ofstream(path) << header << pass1 << pass2; }
+  DemoReader demo;
+  std::string error;
+  ASSERT_TRUE(demo.open(path.c_str(), &error)) << error;
+  ASSERT_EQ(truncate(path.c_str(), off_t(std::strlen(header) + std::strlen(pass1))), 0);
+  DemoPass pass;
+  EXPECT_TRUE(demo.next(&pass, &error)) << error;
+  EXPECT_FALSE(demo.next(&pass, &error));
+  EXPECT_EQ(error, "line 3: the file changed while it was played");
+  unlink(path.c_str());
+}
+
 TEST(DemoRecorder, WritesAsPartThenNamesTheFile) {
   const std::string path = tempPath("rec");
   unlink(path.c_str());
