@@ -7,7 +7,8 @@
 #   the game goes on, and at its end it says where the whole passes kept
 #   are and exits with status 4; the .part ends at a whole pass and plays;
 # - a second game recording to the same name, with --force or not, is
-#   refused and leaves the first one's recording alone;
+#   refused and leaves the first one's recording alone; a file that appears
+#   under the name meanwhile is left alone too, and the game ends with 4;
 # - a game ended by a signal before its first pass says that it kept no
 #   pass and leaves nothing behind.
 set -u
@@ -110,11 +111,19 @@ for force in "" --force; do
   [ "$(passes "$work/twice.demo.part")" -ge "$before" ] || fail "second game $force: the first one's passes are gone"
 done
 hold Right 5
+# A file of that name appears meanwhile: it is never replaced, the recording
+# stays in its .part, and a signal's status 0 gives way to 4.
+echo precious >"$work/twice.demo"
 kill -TERM "$GAME_PID"
 status=$(wait_exit 10)
-[ "$status" = 0 ] || fail "first game: status $status: $(cat "$GAME_DIR/stderr.txt")"
-"$world" play "$work/twice.demo" >/dev/null 2>"$work/twice.play" || fail "first game's recording: $(cat "$work/twice.play")"
-echo "two games, one name: the second refused, the first recorded $(passes "$work/twice.demo") passes"
+[ "$status" = 4 ] || fail "first game: status $status, expected 4: $(cat "$GAME_DIR/stderr.txt")"
+kept=$(passes "$work/twice.demo.part")
+grep -qxF "quarrow: the recording could not be saved in full: $work/twice.demo appeared while recording; $kept passes kept in $work/twice.demo.part" \
+  "$GAME_DIR/stderr.txt" || fail "first game: $(cat "$GAME_DIR/stderr.txt")"
+[ "$(cat "$work/twice.demo")" = precious ] || fail "the file that appeared while recording was replaced"
+"$world" play "$work/twice.demo.part" >/dev/null 2>"$work/twice.play" || fail "first game's recording: $(cat "$work/twice.play")"
+grep -q "cut off" "$work/twice.play" && fail "first game's recording has no end record: $(cat "$work/twice.play")"
+echo "two games, one name: the second refused; the first kept $kept passes in its .part, status 4, as a file appeared under its name"
 cleanup_game
 
 # Ended by a signal during start-up, before the first pass.
