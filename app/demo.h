@@ -80,11 +80,13 @@ private:
   bool fill();
   bool check(std::string* error);
   void close();
+  void restart();
 
   int fd_ = -1;
   std::string text_;        // a demo held in memory
   size_t textPosition_ = 0;
   std::vector<char> buffer_;
+  std::string line_;        // the line read last
   size_t bufferStart_ = 0, bufferEnd_ = 0;
   int readErrno_ = 0;
   off_t passesStart_ = 0;   // where the first record after the header begins

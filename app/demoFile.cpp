@@ -122,6 +122,20 @@ void DemoReader::close() {
   fd_ = -1;
 }
 
+// Forgets the demo read before, if any.
+void DemoReader::restart() {
+  close();
+  text_.clear();
+  textPosition_ = bufferStart_ = bufferEnd_ = 0;
+  readErrno_ = 0;
+  passesStart_ = 0;
+  handedOut_ = 0;
+  gameVersion_.clear();
+  passes_ = 0;
+  complete_ = false;
+  finalDigest_ = 0;
+}
+
 // Refills the buffer from the file or the text; false at the end or on a
 // read error (kept in readErrno_).
 bool DemoReader::fill() {
@@ -175,7 +189,7 @@ DemoReader::LineEnd DemoReader::readLine(std::string* line) {
 // cut off, and is left out.
 bool DemoReader::check(std::string* error) {
   buffer_.resize(65536);
-  std::string line;
+  std::string& line = line_;
   line.reserve(maxDemoLineBytes + 1);
   LineEnd end = readLine(&line);
   if (end == Failed) return fail(error, std::strerror(readErrno_));
@@ -245,10 +259,9 @@ bool DemoReader::check(std::string* error) {
 
 bool DemoReader::next(DemoPass* pass, std::string* error) {
   if (handedOut_ >= passes_) return false;
-  std::string line;
-  const LineEnd end = readLine(&line);
+  const LineEnd end = readLine(&line_);
   std::string why;
-  if ((end == Whole || end == Unterminated) && parsePass(line, handedOut_ + 1, pass, &why)) {
+  if ((end == Whole || end == Unterminated) && parsePass(line_, handedOut_ + 1, pass, &why)) {
     ++handedOut_;
     return true;
   }
@@ -257,7 +270,7 @@ bool DemoReader::next(DemoPass* pass, std::string* error) {
 }
 
 bool DemoReader::open(const char* path, std::string* error) {
-  close();
+  restart();
   // Without blocking: a pipe or a device under a demo's name must not hang the game.
   fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return fail(error, std::strerror(errno));
@@ -272,9 +285,8 @@ bool DemoReader::open(const char* path, std::string* error) {
 }
 
 bool DemoReader::openText(const std::string& text, std::string* error) {
-  close();
+  restart();
   text_ = text;
-  textPosition_ = 0;
   return check(error);
 }
 

@@ -91,6 +91,13 @@ TEST(DemoFile, HandsOutEveryWholePassInOrder) {
   error.clear();
   EXPECT_FALSE(reader.next(&pass, &error));
   EXPECT_EQ(error, "");
+  // Opened again, the reader knows only the new demo.
+  ASSERT_TRUE(reader.openText(std::string(header) + pass1 + "end 1 01b6d1f0074c2588\n", &error)) << error;
+  EXPECT_EQ(reader.passes(), 1);
+  EXPECT_TRUE(reader.complete());
+  ASSERT_TRUE(reader.next(&pass, &error)) << error;
+  EXPECT_EQ(pass.keys, 0);
+  EXPECT_FALSE(reader.next(&pass, &error));
 }
 
 // A pass holding Escape ended the game it was recorded in: it is the last.
