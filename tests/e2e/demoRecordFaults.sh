@@ -126,18 +126,26 @@ grep -q "cut off" "$work/twice.play" && fail "first game's recording has no end 
 echo "two games, one name: the second refused; the first kept $kept passes in its .part, status 4, as a file appeared under its name"
 cleanup_game
 
-# Ended by a signal during start-up, before the first pass.
+# Ended by a signal during start-up, before the first pass. The signal goes
+# as soon as the game says it records, before its window is up; should the
+# game have got through a pass all the same, the try is made again.
 start_xvfb || fail "no virtual display"
 xdotool mousemove 512 384
-(cd "$work" && cp "$QUARROW_FONT" SCRIPTBL.TTF && exec "$game" --record "$work/early.demo" >early.out 2>early.err) &
-early=$!
-for i in $(seq 1 100); do
-  grep -q "recording into" "$work/early.out" 2>/dev/null && break
-  sleep 0.01
+cp "$QUARROW_FONT" "$work/SCRIPTBL.TTF"
+for attempt in 1 2 3; do
+  rm -f "$work/early.demo" "$work/early.demo.part" "$work/early.out"
+  (cd "$work" && exec "$game" --record "$work/early.demo" >early.out 2>early.err) &
+  early=$!
+  for i in $(seq 1 500); do
+    grep -q "recording into" "$work/early.out" 2>/dev/null && break
+    sleep 0.01
+  done
+  kill -TERM "$early"
+  wait "$early"
+  status=$?
+  grep -q "^quarrow: recorded [1-9]" "$work/early.out" || break
+  echo "ended at once, try $attempt: the game got through a pass first; again"
 done
-kill -TERM "$early"
-wait "$early"
-status=$?
 [ "$status" = 0 ] || fail "ended at once: status $status: $(cat "$work/early.err")"
 grep -qxF "quarrow: the game ended before its first pass: 0 passes kept, $work/early.demo not written" "$work/early.out" ||
   fail "ended at once: $(cat "$work/early.out" "$work/early.err")"
