@@ -28,7 +28,7 @@ static uint8_t channelOf(Uint32 pixel, Uint32 mask) {
 // between rows, whatever the surface's channel masks and pitch. The surface
 // SDL_DisplayFormatAlpha makes holds B, G, R, A in memory on this kind of
 // machine, which GL would take for blue text when told it is RGBA.
-static std::vector<uint8_t> rgbaBytesOf(const SDL_Surface* surface) {
+std::vector<uint8_t> rgbaBytesOf(const SDL_Surface* surface) {
   const SDL_PixelFormat* f = surface->format;
   std::vector<uint8_t> bytes(size_t(surface->w) * surface->h * 4);
   uint8_t* out = bytes.data();
@@ -46,29 +46,17 @@ static std::vector<uint8_t> rgbaBytesOf(const SDL_Surface* surface) {
   return bytes;
 }
 
-// Renders `text` in `colour` with `font` into textTexture (made on the first
-// call, reused after) and records its size in textWidth and textHeight.
-// Called by initGame with "Level : " and by the goal check after each level-up.
-// If SDL_ttf or SDL cannot make a surface (out of memory, or a text with no
-// width), the texture keeps the previous text instead of the game crashing.
-void setLevelText(const char* text, const SDL_Color& colour) {
-  SDL_Surface* glyphs = TTF_RenderUTF8_Solid(font, text, colour);
-  if (glyphs == nullptr) return;
-  SDL_Surface* converted = SDL_DisplayFormatAlpha(glyphs);
-  SDL_FreeSurface(glyphs);
-  if (converted == nullptr) return;
-  textWidth = uint16_t(converted->w);
-  textHeight = uint16_t(converted->h);
-  if (textTexture == 0) glGenTextures(1, &textTexture);
-  glBindTexture(GL_TEXTURE_2D, textTexture);
+bool uploadTextImage(SDL_Surface* converted, unsigned int* texture) {
   // The pixels of a surface are there only while it is locked (in a browser
   // they are read back from a canvas then). It is freed locked: SDL_FreeSurface
   // unlocks it first, and Emscripten's SDL refuses an unlock with GL on (it
   // would copy the pixels back into its canvas).
   if (SDL_LockSurface(converted) != 0) {
     SDL_FreeSurface(converted);
-    return;
+    return false;
   }
+  if (*texture == 0) glGenTextures(1, texture);
+  glBindTexture(GL_TEXTURE_2D, *texture);
   const std::vector<uint8_t> rgba = rgbaBytesOf(converted);
   // GL_RGBA rather than GL_RGBA8, which WebGL 1 refuses: GL picks 8 bits a
   // channel for it all the same. The texture is not a power of two wide,
@@ -81,6 +69,24 @@ void setLevelText(const char* text, const SDL_Color& colour) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   SDL_FreeSurface(converted);
+  return true;
+}
+
+// Renders `text` in `colour` with `font` into textTexture (made on the first
+// call, reused after) and records its size in textWidth and textHeight.
+// Called by initGame with "Level : " and by the goal check after each level-up.
+// If SDL_ttf or SDL cannot make a surface (out of memory, or a text with no
+// width), the texture keeps the previous text instead of the game crashing.
+void setLevelText(const char* text, const SDL_Color& colour) {
+  SDL_Surface* glyphs = TTF_RenderUTF8_Solid(font, text, colour);
+  if (glyphs == nullptr) return;
+  SDL_Surface* converted = SDL_DisplayFormatAlpha(glyphs);
+  SDL_FreeSurface(glyphs);
+  if (converted == nullptr) return;
+  const int width = converted->w, height = converted->h;
+  if (!uploadTextImage(converted, &textTexture)) return;
+  textWidth = uint16_t(width);
+  textHeight = uint16_t(height);
 }
 
 void setLevelText(const char* text, const TextColour& colour) {

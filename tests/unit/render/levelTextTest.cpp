@@ -133,9 +133,9 @@ TEST_F(LevelText, QuadGrowsRightAndUpFromThePosition) {
             (std::vector<std::string>{"glBindTexture", "glEnable", "glBegin", "glEnd", "glDisable"}));
 }
 
-// The GL calls of a text, with their arguments and in their order: the name
-// made on the first text only, the image (read while its surface is
-// locked), then the minification filter before the magnification filter,
+// The GL calls of a text, with their arguments and in their order: the
+// surface locked for its pixels, the name made on the first text only, the
+// image, then the minification filter before the magnification filter,
 // both linear, and the clamping to the edge; the second text binds the same
 // name again.
 TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
@@ -152,9 +152,9 @@ TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
       {"TTF_RenderUTF8_Solid", {250, 120, 10}},
       {"SDL_DisplayFormatAlpha", {}},
       {"SDL_FreeSurface", {}},
+      {"SDL_LockSurface", {}},
       {"glGenTextures", {1}},
       {"glBindTexture", {tex, double(name)}},
-      {"SDL_LockSurface", {}},
       image(w8),
       {"glTexParameteri", {tex, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
       {"glTexParameteri", {tex, GL_TEXTURE_MAG_FILTER, GL_LINEAR}},
@@ -164,8 +164,8 @@ TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
       {"TTF_RenderUTF8_Solid", {255, 255, 255}},
       {"SDL_DisplayFormatAlpha", {}},
       {"SDL_FreeSurface", {}},
-      {"glBindTexture", {tex, double(name)}},
       {"SDL_LockSurface", {}},
+      {"glBindTexture", {tex, double(name)}},
       image(w9),
       {"glTexParameteri", {tex, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
       {"glTexParameteri", {tex, GL_TEXTURE_MAG_FILTER, GL_LINEAR}},
