@@ -218,8 +218,8 @@ TEST_F(Frame, ARecordingNoticeIsDrawnLastForItsFramesOnly) {
     // The first frame makes the texture, the others only draw it.
     std::vector<std::string> want = plain;
     const std::vector<std::string> made = {"TTF_RenderUTF8_Solid", "SDL_DisplayFormatAlpha", "SDL_FreeSurface",
-                                           "glBindTexture", "glTexImage2D", "glTexParameteri", "glTexParameteri",
-                                           "SDL_FreeSurface"};
+                                           "SDL_LockSurface", "glBindTexture", "glTexImage2D", "glTexParameteri",
+                                           "glTexParameteri", "glTexParameteri", "glTexParameteri", "SDL_FreeSurface"};
     const std::vector<std::string> drawn = {"glPushMatrix", "glLoadIdentity", "glDisable", "glBindTexture", "glEnable",
                                             "glBegin", "glEnd", "glDisable", "glEnable", "glPopMatrix"};
     auto at = std::find(want.begin(), want.end(), strictFrameOrder() ? "glFinish" : "glFlush");
