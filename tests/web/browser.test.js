@@ -201,10 +201,16 @@ test('--record records until the page\'s button ends it, and offers the recordin
   const saved = await page.evaluate(async () => {
     const a = document.getElementById('download');
     const bytes = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
-    return { hidden: a.hidden, name: a.download, size: bytes.length };
+    return { hidden: a.hidden, name: a.download, bytes: Array.from(bytes) };
   });
   assert.deepStrictEqual([saved.hidden, saved.name], [false, 'mine.demo']);
-  assert.ok(saved.size > 100, `a recording of ${saved.size} bytes`);
+  // The recording made in the browser plays in the native world inspector
+  // to the same world.
+  const file = path.join(work, 'recorded-in-browser.demo');
+  fs.writeFileSync(file, Buffer.from(saved.bytes));
+  const played = execFileSync('sh', ['-c', '"$0" play "$1" 2>&1 >/dev/null', process.env.QUARROW_NATIVE_WORLD, file])
+    .toString();
+  assert.match(played, /: the world is the one recorded$/m);
   assert.deepStrictEqual(errorsOf(messages), []);
   await page.close();
 });

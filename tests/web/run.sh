@@ -3,7 +3,8 @@
 # in Debian's Chromium (headless, software WebGL) by puppeteer-core.
 #   usage: tests/web/run.sh SITE_DIR NATIVE_QUARROW
 # SITE_DIR is what scripts/web.sh printed; NATIVE_QUARROW the desktop game
-# (its run folder holds the font), which draws the reference picture.
+# (its run folder holds the font), which draws the reference picture; the
+# world inspector beside it plays back what the page recorded.
 # QUARROW_CHROMIUM names another Chromium than the one on PATH;
 # QUARROW_WEB_KEEP, a folder that keeps the pictures compared (else a
 # temporary one).
@@ -61,4 +62,4 @@ for _ in range(100):
 PY
 
 QUARROW_URL="http://127.0.0.1:$port/" QUARROW_WORK="$work" QUARROW_NATIVE_PICTURE="$work/native-objects.png" \
-  node "$here/browser.test.js"
+  QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world" node "$here/browser.test.js"
