@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +41,20 @@ TTF_Font* openFontFile(int pointSize, std::string& failure) {
 std::string installedFontPath(const std::string&) { return std::string(); }
 
 extern "C" int TTF_WasInit() { return EM_ASM_INT({ return SDL.ttfContext ? 1 : 0; }); }
+
+// SDL 1.2's key state, indexed by its key symbols, as the game reads it only
+// to let Escape stop a demo's playback (the live game's keys come through
+// input/browserSource.cpp). Emscripten's is indexed by SDL 2 scan codes,
+// where Escape's symbol, 27, is the X key. The page notes Escape while a
+// demo plays, which takes no Pointer Lock, so the page does see it.
+EM_JS(int, browserEscapeHeld, (), { return Module.quarrowInput.escape ? 1 : 0; });
+
+extern "C" unsigned char* SDL_GetKeyState(int* numkeys) {
+  static unsigned char keys[512];
+  if (numkeys != nullptr) *numkeys = 512;
+  keys[27] = uint8_t(browserEscapeHeld());
+  return keys;
+}
 
 // The loop waits with ASYNCIFY: emscripten_sleep hands control to the
 // browser, which runs its events and draws the canvas, and the loop carries

@@ -39,7 +39,7 @@
   const buttonMasks = [1, 2, 4];  // left, middle, right, as SDL 1.2's button mask
 
   // Read by the game once a pass (input/browserSource.cpp, app/browserPlatform.cpp).
-  const input = { moves: [], buttons: 0, keys: 0, paused: false, passes: 0, holdAfterPass: 0 };
+  const input = { moves: [], buttons: 0, keys: 0, paused: false, passes: 0, holdAfterPass: 0, escape: false };
 
   let state = 'loading';  // then 'ready', 'running', 'ended'
   let locked = false;
@@ -238,6 +238,8 @@
   });
 
   function onKey(event, down) {
+    // Escape stops a demo (or ends its held picture), as on the desktop.
+    if (event.code === 'Escape' && !live && state === 'running') input.escape = down;
     if (!(event.code in keyBits)) return;
     // Space and the arrows would scroll the page, Page Up and Down too.
     event.preventDefault();

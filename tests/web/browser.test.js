@@ -111,6 +111,22 @@ test('the golden objects demo played with --play --hold ends in the recorded wor
   await page.close();
 });
 
+test('Escape stops a demo played in the page, as on the desktop (and the X key does not)', async () => {
+  const { page, messages } = await openGame(browser, argsUrl('--play demos/walk.demo'));
+  await lineMatching(messages, /^WARNING: using emscripten GL immediate mode/, 60000);
+  await sleep(1500);
+  await page.keyboard.press('KeyX');
+  await sleep(500);
+  assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running');
+  await page.keyboard.down('Escape');
+  await waitFor(page, () => document.body.dataset.state === 'ended');
+  await page.keyboard.up('Escape');
+  assert.match(await lineMatching(messages, /stopped at pass/, 5000), /^quarrow: demo demos\/walk\.demo stopped at pass \d+ of 1437$/);
+  assert.strictEqual(await page.evaluate(() => document.body.dataset.status), '0');
+  assert.deepStrictEqual(errorsOf(messages), []);
+  await page.close();
+});
+
 test('a demo picked from a file plays in the page and ends in the recorded world', async () => {
   const { page, messages } = await openGame(browser, url + 'index.html');
   await waitFor(page, () => document.body.dataset.state === 'ready');
