@@ -57,7 +57,12 @@
     overlay.hidden = false;
   }
 
+  // Emscripten's libraries print notes of their own through the game's
+  // stdout and stderr; the console keeps them, the page shows the game's.
+  const libraryNote = /^WARNING: using emscripten GL|called \(and ignored\)$/;
+
   function showOutput(line) {
+    if (libraryNote.test(line)) return;
     output.push(line);
     endBox.textContent = output.slice(-12).join('\n');
     endBox.hidden = false;
