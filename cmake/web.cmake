@@ -48,8 +48,8 @@ list(REMOVE_ITEM WEB_PLATFORM_SOURCES app/browserMain.cpp)
 
 add_library(quarrow_web_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_link_libraries(quarrow_web_platform PUBLIC quarrow_world)
-# Emscripten's SDL headers are SDL 1.3's: SDL_GetKeyState, which its SDL 1.2
-# library has, is not declared there.
+# Emscripten's SDL headers are SDL 1.3's: SDL 1.2's SDL_GetKeyState is not
+# declared there (web/sdlGaps.h).
 target_compile_options(quarrow_web_platform PRIVATE -include ${CMAKE_SOURCE_DIR}/web/sdlGaps.h)
 
 add_executable(quarrow-web app/browserMain.cpp)
@@ -62,15 +62,17 @@ target_link_libraries(quarrow-web PRIVATE quarrow_web_platform)
 # - no threads and no SharedArrayBuffer: any static host will do;
 # - the page starts main itself (after the font has loaded, or on the first
 #   click) and learns the exit status;
-# - MINIFY_HTML is off: Debian 12's emcc fails in its HTML minifier (the page
-#   is web/index.html, copied as it is).
+# - the output is JavaScript, not a page: the page is web/index.html, copied
+#   as it is (Debian 12's emcc fails in its HTML minifier when it makes one).
+set(QUARROW_WEB_EXTRA_FLAGS "" CACHE STRING "More link flags for the game, e.g. -sASSERTIONS=1 to look for a fault")
+separate_arguments(QUARROW_WEB_EXTRA_LIST UNIX_COMMAND "${QUARROW_WEB_EXTRA_FLAGS}")
 set(QUARROW_WEB_LINK_FLAGS
   -sLEGACY_GL_EMULATION=1
   -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
   "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"UTF8ToString\"]"
-  -sMINIFY_HTML=0 ${QUARROW_WEB_EXTRA_FLAGS})
+  ${QUARROW_WEB_EXTRA_LIST})
 target_link_options(quarrow-web PRIVATE ${QUARROW_WEB_LINK_FLAGS})
 
 # The font, as the desktop build chooses it.
