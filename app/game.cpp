@@ -21,6 +21,7 @@
 #include "app/stateDigest.h"
 #include "app/world.h"
 #include "app/pass.h"
+#include "app/playerKeys.h"
 #include "input/inputSource.h"
 #include "input/sdlSource.h"
 #include "render/backdrop.h"
@@ -33,7 +34,7 @@
 // shut-down runs, with exit status 0. The handlers are installed before SDL
 // starts, so SDL keeps its hands off them (it only takes signals still at
 // their default) and the window's close request, which SDL reports as the
-// same quit event, stays ignored. The handler only sets its own flag;
+// same quit event, does not end the game: it only shows how to. The handler only sets its own flag;
 // quitRequested stays the quit action's. SDL starts without its
 // "parachute", which would shut SDL down inside a crash signal's handler
 // and can deadlock on a lock Xlib holds: a crash keeps its default action
@@ -123,6 +124,7 @@ bool initGame() {
 // Video, then the font and its library, then SDL. After a failed start-up
 // there may be no font and no font library to release.
 static void shutDown() {
+  stopPlayerKeys();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (font != nullptr) TTF_CloseFont(font);
   font = nullptr;
@@ -176,13 +178,15 @@ static bool prepareDemo(DemoSession& session) {
   return true;
 }
 
-// While a demo plays, the player's own input is ignored but for Escape.
-static bool escapeHeld() {
-  SDL_PumpEvents();
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-  }
-  return SDL_GetKeyState(nullptr)[SDLK_ESCAPE] != 0;
+// While a demo plays, the player's own input is ignored but for Escape and
+// the keys the game keeps for the player (input/requests.h).
+static bool escapeHeld() { return drainSdlEvents(); }
+
+// A pass's frame: what shows over the scene is settled first, on this
+// thread, since the frame may be drawn on the render thread.
+static void passFrame() {
+  planOverlays();
+  renderFrame();
 }
 
 static double millisecondsBetween(const timespec& a, const timespec& b) {
@@ -204,7 +208,7 @@ static void runLoop(DemoSession& session) {
     }
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    runPass(renderFrame);
+    runPass(passFrame);
     // A recording draws on this thread (see runGame), so the pass is done
     // with the state here, and its record is on disk before the sleep.
     if (session.recording()) {
@@ -220,6 +224,11 @@ static void runLoop(DemoSession& session) {
     if (session.playing() && session.firstDiffering == 0 &&
         worldDigest() != session.demo.passes[playbackPosition() - 1].digest)
       session.firstDiffering = long(playbackPosition());
+    // Escape during a pause ends the game at once, with no further pass.
+    if (!afterFrameShown(terminationRequested)) {
+      if (session.playing()) session.stoppedEarly = true;
+      break;
+    }
   }
   if (session.playing() && terminationRequested && playbackPosition() < session.demo.passes.size())
     session.stoppedEarly = true;
@@ -302,6 +311,7 @@ int runGame(const GameOptions& options) {
     chooseRenderThread(false);
   }
   if (session.playing()) inputSource = playbackSource(&session.demo);
+  startPlayerKeys(options.mode != GameOptions::TimeDemo);
   buildBackdropTexture();
   generateFirstSector();
   SDL_PumpEvents();
