@@ -58,7 +58,9 @@ std::string picturesFolder() {
     if (!named.empty()) return named;
   }
   if (!home.empty() && isFolder(home + "/Pictures")) return home + "/Pictures";
-  return ".";
+  // The working folder, by its full name, so the path printed says where.
+  char here[4096];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) : std::string(".");
 }
 
 std::string screenshotName(long long when, int number) {

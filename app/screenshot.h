@@ -7,7 +7,7 @@
 
 // The folder screenshots go to: XDG_PICTURES_DIR when set, else the
 // pictures folder that user-dirs.dirs names (in XDG_CONFIG_HOME, by default
-// ~/.config), else ~/Pictures when it exists, else "." (the working folder).
+// ~/.config), else ~/Pictures when it exists, else the working folder.
 std::string picturesFolder();
 
 // "quarrow-YYYYMMDD-HHMMSS.png" for the local time `when`, with "-2", "-3",

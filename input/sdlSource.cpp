@@ -28,12 +28,12 @@
 //
 // A key the player held down in another window must not act when the
 // window gets the keyboard: classic SDL puts such a key into its key state
-// without an event, sdl12-compat sends a press for it with the first
-// repeat the X server makes after the focus arrives (which may come well
-// after it, once the server's repeat delay has passed). A key therefore
+// without an event; sdl12-compat sends a press for it when the pointer
+// enters the window, before the keyboard focus arrives (seen under Xvfb),
+// or with the first repeat the X server makes after that. A key therefore
 // counts only once its press has been seen while the window had the
-// keyboard; the keys the X server reports down when the focus arrives, and
-// the presses drained together with its arrival, are held from another
+// keyboard; a press that comes without the keyboard focus, and the keys the
+// X server reports down when the focus arrives, are held from another
 // window and count from their next press on.
 #include "input/sdlSource.h"
 
@@ -69,7 +69,7 @@ static uint16_t tappedKeys = 0;     // bound keys pressed since the last key rea
 static uint8_t lateButtons = 0;     // buttons pressed in events drained after the last button reading
 static int eventsAtReading = 0;     // events waiting at this pass's button reading
 static int eventsDrained = 0;       // events drained in this pass so far
-static bool focusJustArrived = false; // the window got the keyboard in this drain
+static bool haveKeyboard = true;      // the window has the keyboard focus (no event says so at start-up on classic SDL)
 
 void startSdlInput() {
   const SDL_version* linked = SDL_Linked_Version();
@@ -78,7 +78,7 @@ void startSdlInput() {
   armedKeys = tappedKeys = heldOutside = 0;
   lateButtons = 0;
   eventsAtReading = eventsDrained = 0;
-  focusJustArrived = false;
+  haveKeyboard = true;
 }
 
 bool sdlIsCompat() { return compat; }
@@ -143,14 +143,17 @@ static void noteKeyRequest(SDLKey key) {
 }
 
 // One drained event that is no motion: keys arm and disarm, presses are
-// latched (when `latch`), requests noted. A key pressed in the drain that
-// brought the keyboard focus was already down in another window.
+// latched (when `latch`), requests noted.
 static void noteEvent(const SDL_Event& event, bool latch) {
   switch (event.type) {
     case SDL_KEYDOWN: {
-      noteKeyRequest(event.key.keysym.sym);
+      if (haveKeyboard) noteKeyRequest(event.key.keysym.sym);
       const uint16_t bit = boundKeyBit(event.key.keysym.sym);
-      if (bit == 0 || focusJustArrived || (heldOutside & bit)) break;
+      if (bit == 0) break;
+      if (!haveKeyboard || (heldOutside & bit)) {
+        heldOutside = uint16_t(heldOutside | bit);
+        break;
+      }
       armedKeys = uint16_t(armedKeys | bit);
       if (latch) tappedKeys = uint16_t(tappedKeys | bit);
       break;
@@ -163,10 +166,9 @@ static void noteEvent(const SDL_Event& event, bool latch) {
       if (latch && eventsDrained > eventsAtReading) lateButtons = uint8_t(lateButtons | buttonBit(event.button.button));
       break;
     case SDL_ACTIVEEVENT:
-      if ((event.active.state & SDL_APPINPUTFOCUS) && event.active.gain) {
-        focusJustArrived = true;
-        heldOutside = uint16_t(boundKeysDownInX() & ~armedKeys);
-      }
+      if (!(event.active.state & SDL_APPINPUTFOCUS)) break;
+      haveKeyboard = event.active.gain != 0;
+      if (haveKeyboard) heldOutside = uint16_t(boundKeysDownInX() & ~armedKeys);
       break;
     case SDL_QUIT:
       noteRequest(RequestClose);
@@ -253,7 +255,6 @@ static uint16_t armedKeysDown() {
 static uint16_t heldSdlKeys() {
   const uint16_t held = uint16_t(armedKeysDown() | tappedKeys);
   tappedKeys = 0;
-  focusJustArrived = false;
   return held;
 }
 
@@ -266,7 +267,6 @@ bool drainSdlEvents() {
     noteEvent(event, false);
     if (!armed && (armedKeys & boundKeyBit(SDLK_ESCAPE))) escapePressed = true;
   }
-  focusJustArrived = false;
   return escapePressed || (armedKeysDown() & boundKeyBit(SDLK_ESCAPE)) != 0;
 }
 

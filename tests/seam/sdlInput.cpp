@@ -129,11 +129,14 @@ void focusWithKeyHeld(SDLKey key, bool pressLater) {
   SDL_Event focus;
   std::memset(&focus, 0, sizeof focus);
   focus.active.type = SDL_ACTIVEEVENT;
-  focus.active.gain = 1;
+  focus.active.gain = 0;
   focus.active.state = SDL_APPINPUTFOCUS;
+  state.arriving.push_back(focus);  // the other window took the keyboard
+  // sdl12-compat reports the key when the pointer comes in, before the focus.
+  if (state.compat && !pressLater) repeatHeldKey(key);
+  focus.active.gain = 1;
   state.arriving.push_back(focus);
   if (!state.compat) state.arrivingKeys[key] = 1;
-  else if (!pressLater) repeatHeldKey(key);
 }
 
 void repeatHeldKey(SDLKey key) {

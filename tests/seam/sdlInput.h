@@ -56,11 +56,12 @@ void tapButton(Uint8 button);
 // SDL at the next SDL_PollEvent, which pumps as SDL's own does.
 void tapButtonDuringDrain(Uint8 button);
 // The window gets the keyboard while the user holds `key` down in another
-// window, as each library reports it: classic SDL puts the key into its key
-// state with no event; sdl12-compat gives no state but a press event after
-// the gain of the input focus (the first key repeat of the X server), and
-// that press may come only at a later pump (`pressLater`). Either way the X
-// server reports the key down from now on.
+// window, as each library reports it, after the loss of the keyboard to
+// that window: classic SDL puts the key into its key state with no event;
+// sdl12-compat reports a press before the gain of the input focus (when the
+// pointer comes in), or (`pressLater`) only with the first repeat of the X
+// server at a later pump. Either way the X server reports the key down from
+// now on.
 void focusWithKeyHeld(SDLKey key, bool pressLater);
 // sdl12-compat's key press of the first repeat of a key held since before
 // the focus came (see focusWithKeyHeld).
