@@ -11,7 +11,8 @@
 set -u
 . "$QUARROW_TOOLS/game.sh"
 work=$(mktemp -d)
-trap 'cleanup_game; rm -rf "$work"' EXIT
+# KEEP_WORK=FOLDER keeps the pictures and recordings there.
+trap 'cleanup_game; [ -n "${KEEP_WORK:-}" ] && cp -r "$work" "$KEEP_WORK"; rm -rf "$work"' EXIT
 start_xvfb || fail "no virtual display"
 pictures="$work/pictures"
 mkdir "$pictures"
@@ -149,11 +150,24 @@ echo "screenshot: $name, $size, $colours colours, $scene pixels differ from the 
 [ "$colours" -gt 1000 ] || fail "the screenshot shows no scene ($colours colours)"
 [ "$scene" -lt 5000 ] || fail "the screenshot is not the scene in the window ($scene pixels differ)"
 
-# --- Escape held in another window -------------------------------------------
+# --- A screenshot that cannot be written, and Escape held in another window ---
 cleanup_game
 start_xvfb || fail "no virtual display"
+export XDG_PICTURES_DIR="$work/no-such-folder"
 start_game
 wait_frames 20
+shot "$work/unsaved-before.png"
+xdotool key F12
+wait_frames 4
+shot "$work/unsaved.png"
+wait_frames 4
+game_alive || fail "a screenshot that could not be written ended the game"
+lines=$(grep -c . "$GAME_DIR/stderr.txt")
+[ "$lines" = 1 ] && grep -q "^quarrow: cannot save the screenshot $work/no-such-folder/quarrow-.*\.png: No such file or directory\$" "$GAME_DIR/stderr.txt" ||
+  fail "a screenshot that could not be written did not give one line on stderr: $(cat "$GAME_DIR/stderr.txt")"
+notice=$(differing_pixels "$work/unsaved-before.png" "$work/unsaved.png" 700x80+162+660)
+echo "unwritable pictures folder: $(cat "$GAME_DIR/stderr.txt"); the notice changed $notice pixels"
+[ "$notice" -gt 2000 ] || fail "no notice in the scene for the screenshot that was not saved"
 root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 xdotool mousemove 1270 1010
 xdotool windowfocus "$root"
