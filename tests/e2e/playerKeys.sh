@@ -6,8 +6,10 @@
 # pause, the mouse moved while paused, P again, and a tap of Escape. A second
 # game (B) gets the same world input without the game's own keys: both
 # recordings must agree line for line, and the pictures agree wherever
-# nothing shows over the scene. A third game finds Escape held down in
-# another window when the keyboard arrives, and must not end.
+# nothing shows over the scene. A third game cannot save its screenshot,
+# finds Escape held down in another window when the keyboard arrives and
+# must not end, then ends on Escape while paused; a fourth on a signal while
+# paused.
 set -u
 . "$QUARROW_TOOLS/game.sh"
 work=$(mktemp -d)
@@ -154,7 +156,7 @@ echo "screenshot: $name, $size, $colours colours, $scene pixels differ from the 
 cleanup_game
 start_xvfb || fail "no virtual display"
 export XDG_PICTURES_DIR="$work/no-such-folder"
-start_game
+start_game --record demo
 wait_frames 20
 shot "$work/unsaved-before.png"
 xdotool key F12
@@ -180,7 +182,26 @@ xdotool keyup Escape
 wait_frames 5
 game_alive || fail "Escape held down before the window got the keyboard ended the game"
 echo "Escape held before the focus: the game goes on"
+# Escape while paused ends the game at once, with no further pass.
+xdotool key p
+wait_frames 6
+paused_at=$(passes_of "$GAME_DIR/demo.part")
 xdotool key Escape
 status=$(wait_exit 20)
-[ "$status" = "0" ] || fail "Escape pressed in the window did not end the game with status 0 (got $status)"
+[ "$status" = "0" ] || fail "Escape pressed while paused did not end the game with status 0 (got $status)"
+ended_at=$(passes_of "$GAME_DIR/demo")
+[ "$ended_at" = "$paused_at" ] || fail "the game ran passes after Escape while paused: $paused_at, then $ended_at"
+echo "Escape while paused: ended with status 0 after pass $ended_at, the pass the pause began after"
+
+# And so does a signal.
+cleanup_game
+start_xvfb || fail "no virtual display"
+start_game
+wait_frames 10
+xdotool key p
+wait_frames 4
+kill -TERM "$GAME_PID"
+status=$(wait_exit 20)
+[ "$status" = "0" ] || fail "SIGTERM while paused did not end the game with status 0 (got $status)"
+echo "SIGTERM while paused: status 0"
 echo "player keys test passed"
