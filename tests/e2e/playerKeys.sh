@@ -24,12 +24,9 @@ passes_of() { grep -c '^p ' "$1"; }
 # pass_line FILE N: the record of pass N without its number.
 pass_line() { awk -v n="$2" '$1 == "p" && $2 == n { $1 = ""; $2 = ""; print }' "$1"; }
 
-# The steps both games get; A also gets the ones marked "A:". The Saved
-# notice of the screenshot is gone (after 2 s) before the help is shown.
+# The steps both games get; A also gets the ones marked "A:".
 steps() {
   cat <<STEPS
-A: 20 key F12
-22 shot $1/screen.png
 48 shot $1/w1.png
 50 shot $1/w2.png
 52 mousedown 3 sleep 0.01 mouseup 3
@@ -41,7 +38,8 @@ A: 67 key F1
 72 shot $1/after-help.png
 A: 90 run /usr/bin/python3 $QUARROW_TOOLS/close-request.py $GAME_WINDOW
 95 shot $1/hint.png
-A: 96 key p
+100 shot $1/hint2.png
+A: 101 key p
 STEPS
 }
 
@@ -81,10 +79,16 @@ echo "paused sign: $sign pixels in the middle"
 [ "$sign" -gt 3000 ] || fail "no \"Paused\" sign in the middle of the window"
 game_alive || fail "the game ended while paused"
 xdotool key p
+# The screenshot, once the camera has settled, so that the frames around it
+# differ only a little (the window shows the frame the screenshot was taken
+# of, or in the strict frame order the one after it); the Saved notice is
+# gone (after 2 s) before the last picture.
 cat >"$a/end-steps" <<STEPS
 $(( paused_at + 4 )) wait
-130 shot $a/late.png
-132 key Escape
+110 key F12
+112 shot $a/screen.png
+145 shot $a/late.png
+147 key Escape
 STEPS
 GAME_WINDOW=$GAME_WINDOW python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$part" "$a/end-steps" ||
   fail "the game did not go on after the pause: $(tail -n 20 "$GAME_DIR/stderr.txt")"
@@ -114,8 +118,9 @@ start_xvfb || fail "no virtual display"
 run B B
 b="$work/B"
 cat >"$b/end-steps" <<STEPS
-130 shot $b/late.png
-132 key Escape
+112 shot $b/screen.png
+145 shot $b/late.png
+147 key Escape
 STEPS
 GAME_WINDOW=$GAME_WINDOW python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$GAME_DIR/demo.part" "$b/end-steps" ||
   fail "B: the game did not take the steps"
@@ -133,8 +138,9 @@ echo "help shown: $help pixels differ from the game without it"
 [ "$help" -gt 100000 ] || fail "F1 showed no help over the scene"
 hint_area=700x80+162+660
 hint=$(differing_pixels "$a/hint.png" "$b/hint.png" "$hint_area")
-echo "close hint: $hint pixels differ at the bottom of the window"
-[ "$hint" -gt 2000 ] || fail "no hint at the bottom of the window after the close request"
+hint2=$(differing_pixels "$a/hint2.png" "$b/hint2.png" "$hint_area")
+echo "close hint: $hint pixels differ at the bottom of the window 5 passes after the request, $hint2 after 10"
+[ "$hint" -gt 2000 ] || fail "no hint at the bottom of the window after the close request ($hint2 pixels 5 passes later)"
 
 # The screenshot: a PNG of the window's size, the scene the window showed.
 shots=("$pictures"/quarrow-*.png)
