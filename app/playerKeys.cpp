@@ -20,6 +20,7 @@ namespace {
 struct Notice {
   std::string text;
   double until;  // seconds of the monotonic clock
+  bool warning;
   OverlayImage image;
 };
 
@@ -38,6 +39,7 @@ TTF_Font* signFont = nullptr;
 const double closeHintSeconds = 3;
 const double savedNoticeSeconds = 2;
 const int helpPointSize = 15, noticePointSize = 22, signPointSize = 48;
+const TextTone white = {255, 255, 255}, amber = {255, 163, 23};
 
 double now() {
   timespec t;
@@ -69,7 +71,9 @@ void planNotices() {
   }
   overlayPlan.noticeCount = 0;
   for (Notice& n : notices) {
-    if (n.image.texture == 0) n.image = makeTextPanel(fontOf(&noticeFont, noticePointSize), n.text.c_str());
+    if (n.image.texture == 0) {
+      n.image = makeTextPanel(fontOf(&noticeFont, noticePointSize), n.text.c_str(), n.warning ? amber : white);
+    }
     overlayPlan.notices[overlayPlan.noticeCount++] = &n.image;
   }
 }
@@ -96,7 +100,7 @@ void saveCapturedScreenshot() {
   } else {
     std::fprintf(stderr, "quarrow: cannot save the screenshot %s: %s\n", path.c_str(), error.c_str());
     // The notice says so too: the player looks at the window, not the terminal.
-    showNotice("Not saved: " + name + ": " + error, savedNoticeSeconds);
+    showNotice("Not saved: " + name + ": " + error, savedNoticeSeconds, true);
   }
 }
 
@@ -113,7 +117,7 @@ void showPaused() {
 // the way out the pointer goes back to where the game last saw it, so the
 // next pass finds it as the last one left it.
 bool runPause(const volatile std::sig_atomic_t& terminationRequested) {
-  if (pausedSign.texture == 0) pausedSign = makeTextPanel(fontOf(&signFont, signPointSize), "Paused");
+  if (pausedSign.texture == 0) pausedSign = makeTextPanel(fontOf(&signFont, signPointSize), "Paused", white);
   int pointerX = 0, pointerY = 0;
   SDL_GetMouseState(&pointerX, &pointerY);
   const int cursorWas = SDL_ShowCursor(SDL_QUERY);
@@ -157,14 +161,14 @@ void startPlayerKeys(bool wanted) {
   overlayPlan = OverlayPlan();
 }
 
-void showNotice(const std::string& text, double seconds) {
+void showNotice(const std::string& text, double seconds, bool warning) {
   for (Notice& n : notices) {
     if (n.text == text) {
       n.until = now() + seconds;
       return;
     }
   }
-  notices.push_back(Notice{text, now() + seconds, OverlayImage()});
+  notices.push_back(Notice{text, now() + seconds, warning, OverlayImage()});
 }
 
 void planOverlays() {

@@ -20,7 +20,12 @@ void planOverlays();
 // is to end at once: Escape, or `terminationRequested` set, during the pause.
 bool afterFrameShown(const volatile std::sig_atomic_t& terminationRequested);
 // Shows `text` in the scene from the next frame on, for `seconds` of wall
-// time; the same text shown again starts its time anew.
-void showNotice(const std::string& text, double seconds);
+// time, in amber when it is a `warning` (something went wrong), else in
+// white; the same text shown again starts its time anew. Every notice of
+// the game goes through here: the close hint, the screenshot's, and the
+// recording's when it stops.
+void showNotice(const std::string& text, double seconds, bool warning = false);
+// How long the recording's notice stays: about four seconds.
+const double recordingNoticeSeconds = 4;
 // At shut-down, with the GL context: frees the textures and fonts.
 void stopPlayerKeys();

@@ -31,9 +31,10 @@ struct Canvas {
   }
 };
 
-// Puts `text` into the canvas with its top left corner at (x, y): white,
+// Puts `text` into the canvas with its top left corner at (x, y) in `tone`,
 // mixed over the ground by the glyphs' own cover. Returns the text's width.
-int putText(Canvas& canvas, TTF_Font* font, const std::string& text, int x, int y) {
+int putText(Canvas& canvas, TTF_Font* font, const std::string& text, int x, int y,
+            const TextTone& tone = TextTone{255, 255, 255}) {
   if (font == nullptr || text.empty()) return 0;
   const SDL_Color white = {255, 255, 255, 0};
   SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, text.c_str(), white);
@@ -49,8 +50,8 @@ int putText(Canvas& canvas, TTF_Font* font, const std::string& text, int x, int 
         std::memcpy(&pixel, in + size_t(col) * 4, 4);
         const unsigned cover = (pixel & f->Amask) >> f->Ashift;
         uint8_t* out = &canvas.rgba[(size_t(y + row) * canvas.width + size_t(x + col)) * 4];
-        const unsigned r = (255 * cover + out[0] * (255 - cover)) / 255;
-        out[0] = out[1] = out[2] = uint8_t(r);
+        const unsigned channels[3] = {tone.r, tone.g, tone.b};
+        for (int c = 0; c < 3; ++c) out[c] = uint8_t((channels[c] * cover + out[c] * (255 - cover)) / 255);
         out[3] = uint8_t(cover + out[3] * (255 - cover) / 255);
       }
     }
@@ -180,10 +181,10 @@ void leave2D() {
   glPopAttrib();
 }
 
-// The notices, centred near the bottom of the window, the first lowest.
+// The notices, centred along the bottom of the window, the first lowest.
 void drawNotices() {
   glEnable(GL_TEXTURE_2D);
-  int bottom = screenHeight - 40;
+  int bottom = screenHeight - 20;
   for (int i = 0; i < overlayPlan.noticeCount; ++i) {
     const OverlayImage& notice = *overlayPlan.notices[i];
     drawImageAt(notice, (screenWidth - notice.width) / 2, bottom - notice.height);
@@ -232,10 +233,10 @@ OverlayImage makeHelpPanel(TTF_Font* font, int mode) {
   return upload(canvas);
 }
 
-OverlayImage makeTextPanel(TTF_Font* font, const char* text) {
+OverlayImage makeTextPanel(TTF_Font* font, const char* text, const TextTone& tone) {
   const int skip = font != nullptr ? TTF_FontLineSkip(font) : 16;
   Canvas canvas(textWidthOf(font, text) + 2 * padding, skip + 2 * padding);
-  putText(canvas, font, text, padding, padding);
+  putText(canvas, font, text, padding, padding, tone);
   return upload(canvas);
 }
 

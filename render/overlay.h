@@ -17,8 +17,12 @@ struct OverlayImage {
 // Main thread, with the GL context: renders an image (see overlay.cpp for the layout).
 // The help panel: the controls table and the current mode, `mode` being WalkMode, EditMode or ObjectMode.
 OverlayImage makeHelpPanel(TTF_Font* font, int mode);
-// One line of text, for a notice or the "Paused" sign.
-OverlayImage makeTextPanel(TTF_Font* font, const char* text);
+// The colour of a panel's text.
+struct TextTone {
+  uint8_t r, g, b;
+};
+// One line of text in `tone`, for a notice or the "Paused" sign.
+OverlayImage makeTextPanel(TTF_Font* font, const char* text, const TextTone& tone);
 void freeOverlayImage(OverlayImage* image);
 
 const int maxNoticesShown = 4;

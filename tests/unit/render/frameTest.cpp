@@ -2,6 +2,9 @@
 // arguments, the random draws of the jitter, the sky colour, and the
 // highlight, which must leave the world exactly as it found it.
 #include <gtest/gtest.h>
+#include <SDL/SDL_ttf.h>
+
+#include <algorithm>
 
 #include <GL/gl.h>
 
@@ -12,6 +15,7 @@
 #include "app/gameState.h"
 #include "random/mtrand.h"
 #include "render/frame.h"
+#include "render/overlay.h"
 #include "render/meshRenderer.h"
 #include "render/palette.h"
 #include "shapes/entities.h"
@@ -184,6 +188,54 @@ TEST_F(Frame, CallsAndDrawsComeInOrder) {
   // Presenting swaps exactly once in either order: deferred here, strict in renderFrame.
   presentFrame();
   EXPECT_EQ(glRecorder::swaps(), 1);
+}
+
+// A notice (the recording's, when it stops, or any other) is drawn last,
+// over everything: after the scene and before the flush or the finish, with
+// the depth test off for it and on again after. Before and after it shows,
+// the frame makes exactly the calls it makes without notices.
+TEST_F(Frame, ANoticeIsDrawnLastOverEverythingWhileItShows) {
+  TTF_Init();
+  font = TTF_OpenFont("SCRIPTBL.TTF", 22);
+  screenWidth = 1024;
+  screenHeight = 768;
+  glRecorder::reset();
+  const std::vector<std::string> skip = {"glVertex3f", "glTexCoord2d", "glTexCoord2f", "glColor3f", "glColor4f"};
+  renderFrame();
+  presentFrame();
+  const std::vector<std::string> plain = glRecorder::callNames(skip);
+  OverlayImage notice = makeTextPanel(font, "Recording stopped: No space left on device", TextTone{255, 163, 23});
+  overlayPlan.notices[0] = &notice;
+  overlayPlan.noticeCount = 1;
+  glRecorder::reset();
+  const bool depthTest = glRecorder::enabled(GL_DEPTH_TEST), culling = glRecorder::enabled(GL_CULL_FACE);
+  renderFrame();
+  presentFrame();
+  std::vector<std::string> want = plain;
+  const std::vector<std::string> drawn = {"glPushAttrib", "glMatrixMode", "glPushMatrix", "glLoadIdentity", "glOrtho",
+                                          "glMatrixMode", "glPushMatrix", "glLoadIdentity", "glDisable", "glDisable",
+                                          "glEnable", "glBlendFunc", "glEnable", "glBindTexture", "glBegin", "glEnd",
+                                          "glDisable", "glMatrixMode", "glPopMatrix", "glMatrixMode", "glPopMatrix",
+                                          "glPopAttrib"};
+  want.insert(std::find(want.begin(), want.end(), strictFrameOrder() ? "glFinish" : "glFlush"), drawn.begin(),
+              drawn.end());
+  EXPECT_EQ(glRecorder::callNames(skip), want);
+  const glRecorder::Primitive& quad = glRecorder::primitives().back();
+  ASSERT_EQ(quad.corners.size(), 4u);
+  // Along the bottom of the window, centred, in window pixels.
+  EXPECT_NEAR(quad.corners[0].x + quad.corners[2].x, 1024, 1);
+  EXPECT_EQ(quad.corners[1].y, 20);
+  // What the notice turned off for itself is as it was.
+  EXPECT_EQ(glRecorder::enabled(GL_DEPTH_TEST), depthTest);
+  EXPECT_EQ(glRecorder::enabled(GL_CULL_FACE), culling);
+  overlayPlan = OverlayPlan();
+  glRecorder::reset();
+  renderFrame();
+  presentFrame();
+  EXPECT_EQ(glRecorder::callNames(skip), plain) << "once the notice is gone";
+  freeOverlayImage(&notice);
+  TTF_CloseFont(font);
+  font = nullptr;
 }
 
 TEST_F(Frame, DrawsTakeTheirArgumentsFromTheState) {
