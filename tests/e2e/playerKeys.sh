@@ -9,7 +9,7 @@
 # nothing shows over the scene. A third game cannot save its screenshot,
 # finds Escape held down in another window when the keyboard arrives and
 # must not end, then ends on Escape while paused; a fourth on a signal while
-# paused.
+# paused; and a demo played back is paused and still ends in its world.
 set -u
 . "$QUARROW_TOOLS/game.sh"
 work=$(mktemp -d)
@@ -210,4 +210,28 @@ kill -TERM "$GAME_PID"
 status=$(wait_exit 20)
 [ "$status" = "0" ] || fail "SIGTERM while paused did not end the game with status 0 (got $status)"
 echo "SIGTERM while paused: status 0"
+
+# P pauses a demo played back, too, and the demo still ends in the world it
+# was recorded in.
+cleanup_game
+start_xvfb || fail "no virtual display"
+start_game --play "$QUARROW_TOOLS/../demos/edit.demo"
+wait_frames 20
+xdotool key p
+wait_frames 4
+shot "$work/play-paused1.png"
+sleep 1
+shot "$work/play-paused2.png"
+frozen=$(differing_pixels "$work/play-paused1.png" "$work/play-paused2.png")
+[ "$frozen" -lt 50 ] || fail "the demo went on while paused ($frozen pixels changed)"
+xdotool key p
+wait_frames 4
+shot "$work/play-going.png"
+moved=$(differing_pixels "$work/play-paused2.png" "$work/play-going.png")
+echo "demo paused: $frozen pixels changed in 1 s; $moved once it went on"
+[ "$moved" -gt 1000 ] || fail "the demo did not go on after P"
+status=$(wait_exit 120)
+[ "$status" = "0" ] || fail "the paused demo ended with status $status: $(cat "$GAME_DIR/stdout.txt" "$GAME_DIR/stderr.txt")"
+grep -q "the world is the one recorded" "$GAME_DIR/stdout.txt" ||
+  fail "the paused demo did not end in its world: $(cat "$GAME_DIR/stdout.txt")"
 echo "player keys test passed"
