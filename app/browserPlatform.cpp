@@ -1,16 +1,20 @@
-// The browser's stand-in for app/fontFile.cpp and app/pace.cpp, and the one
-// SDL_ttf entry point Emscripten's SDL_ttf lacks.
+// The browser's stand-in for app/fontFile.cpp, app/pace.cpp and
+// app/screenshot.cpp, and the SDL entry points Emscripten's SDL lacks or
+// has otherwise.
 #include <SDL/SDL_ttf.h>
 #include <emscripten.h>
 
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/pace.h"
+#include "app/screenshot.h"
 #include "app/stateDigest.h"
 
 const char* const fontFileName = "SCRIPTBL.TTF";
@@ -42,19 +46,6 @@ std::string installedFontPath(const std::string&) { return std::string(); }
 
 extern "C" int TTF_WasInit() { return EM_ASM_INT({ return SDL.ttfContext ? 1 : 0; }); }
 
-// SDL 1.2's key state, indexed by its key symbols, as the game reads it only
-// to let Escape stop a demo's playback (the live game's keys come through
-// input/browserSource.cpp). Emscripten's is indexed by SDL 2 scan codes,
-// where Escape's symbol, 27, is the X key. The page notes Escape while a
-// demo plays, which takes no Pointer Lock, so the page does see it.
-EM_JS(int, browserEscapeHeld, (), { return Module.quarrowInput.escape ? 1 : 0; });
-
-extern "C" unsigned char* SDL_GetKeyState(int* numkeys) {
-  static unsigned char keys[512];
-  if (numkeys != nullptr) *numkeys = 512;
-  keys[27] = uint8_t(browserEscapeHeld());
-  return keys;
-}
 
 // The loop waits with ASYNCIFY: emscripten_sleep hands control to the
 // browser, which runs its events and draws the canvas, and the loop carries
@@ -104,4 +95,51 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quarrowWorldState() {
                 "\"mode\":%d,\"level\":%d}",
                 worldDigest(), double(playerX), double(playerZ), playerShapeSeed, interactionMode, level);
   return line;
+}
+
+// A screenshot is a download of a PNG file the page makes from the pixels
+// (no libpng in the browser): "quarrow-YYYYMMDD-HHMMSS.png" in the player's
+// downloads, as the browser names and places downloads.
+EM_JS(void, downloadPicture, (const uint8_t* rgba, int width, int height, const char* name), {
+  var canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  var context = canvas.getContext('2d');
+  var image = context.createImageData(width, height);
+  var row = width * 4;
+  for (var y = 0; y < height; ++y)  // GL's rows go from the bottom up
+    image.data.set(HEAPU8.subarray(rgba + (height - 1 - y) * row, rgba + (height - y) * row), y * row);
+  context.putImageData(image, 0, 0);
+  var fileName = UTF8ToString(name);
+  canvas.toBlob(function (blob) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = fileName;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }, 'image/png');
+});
+
+std::string picturesFolder() { return std::string("your downloads"); }
+
+std::string screenshotName(long long when, int number) {
+  const time_t t = time_t(when);
+  struct tm local;
+  localtime_r(&t, &local);
+  char name[64];
+  std::strftime(name, sizeof name, "quarrow-%Y%m%d-%H%M%S", &local);
+  return std::string(name) + (number > 1 ? "-" + std::to_string(number) : std::string()) + ".png";
+}
+
+bool saveScreenshot(const std::vector<uint8_t>& rgba, int width, int height, const std::string& folder,
+                    long long when, std::string* path, std::string* error) {
+  if (rgba.size() < size_t(width) * size_t(height) * 4) {
+    *error = "no picture";
+    return false;
+  }
+  const std::string name = screenshotName(when, 1);
+  downloadPicture(rgba.data(), width, height, name.c_str());
+  *path = folder + "/" + name;
+  return true;
 }

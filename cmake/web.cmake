@@ -13,6 +13,8 @@
 #   app/fontFile.cpp       -> app/browserPlatform.cpp (the font comes with the page),
 #                             which also paces the loop (app/pace.h)
 #   app/main.cpp           -> app/browserMain.cpp (the exit status reaches the page)
+#   app/screenshot.cpp     -> app/browserPlatform.cpp (a download of the page's)
+#   app/playerKeys.cpp, render/overlay.cpp -> app/browserKeys.cpp (no overlays)
 # The result is quarrow.js and quarrow.wasm; web/ holds the page around them.
 
 # The inspector runs under node: a file system with the real folders (demo
@@ -42,15 +44,12 @@ set(QUARROW_WEB_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "The folder to deploy")
 
 set(WEB_PLATFORM_SOURCES ${PLATFORM_SOURCES})
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES input/sdlSource.cpp render/renderThread.cpp render/drawPool.cpp
-  app/fontFile.cpp app/pace.cpp)
+  app/fontFile.cpp app/pace.cpp app/screenshot.cpp app/playerKeys.cpp render/overlay.cpp)
 list(APPEND WEB_PLATFORM_SOURCES ${BROWSER_SOURCES})
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES app/browserMain.cpp)
 
 add_library(quarrow_web_platform STATIC ${WEB_PLATFORM_SOURCES})
 target_link_libraries(quarrow_web_platform PUBLIC quarrow_world)
-# Emscripten's SDL headers are SDL 1.3's: SDL 1.2's SDL_GetKeyState is not
-# declared there (web/sdlGaps.h).
-target_compile_options(quarrow_web_platform PRIVATE -include ${CMAKE_SOURCE_DIR}/web/sdlGaps.h)
 
 add_executable(quarrow-web app/browserMain.cpp)
 set_target_properties(quarrow-web PROPERTIES OUTPUT_NAME quarrow)

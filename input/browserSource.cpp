@@ -40,9 +40,27 @@ EM_JS(int, takeBrowserMoves, (int* moves, int capacity), {
 });
 // Counts the passes for the page (Module.quarrowInput.passes).
 EM_JS(void, noteBrowserPass, (), { Module.quarrowInput.passes += 1; });
-// SDL 1.2's button mask and the held bound keys (bits of BoundKey).
-EM_JS(int, browserButtons, (), { return Module.quarrowInput.buttons; });
-EM_JS(int, browserKeys, (), { return Module.quarrowInput.keys; });
+// SDL 1.2's button mask and the bound keys (bits of BoundKey): those down,
+// and those pressed and released again since the last reading, which are
+// then forgotten (input/inputSource.h).
+EM_JS(int, browserButtons, (), {
+  var input = Module.quarrowInput;
+  var buttons = input.buttons | input.tappedButtons;
+  input.tappedButtons = 0;
+  return buttons;
+});
+EM_JS(int, browserKeys, (), {
+  var input = Module.quarrowInput;
+  var keys = input.keys | input.tappedKeys;
+  input.tappedKeys = 0;
+  return keys;
+});
+EM_JS(void, forgetBrowserPresses, (), {
+  Module.quarrowInput.tappedKeys = 0;
+  Module.quarrowInput.tappedButtons = 0;
+});
+// Escape while a demo plays (which takes no Pointer Lock, so the page sees it).
+EM_JS(int, browserEscapeHeld, (), { return Module.quarrowInput.escape ? 1 : 0; });
 
 static int pointerX = 0, pointerY = 0;    // the pointer as classic SDL would hold it
 static bool started = false;              // the first pass has been reported
@@ -72,13 +90,24 @@ static void moveTo(int x, int y) {
   pointerY = y;
 }
 
-static void beginBrowserPass(int* x, int* y, uint8_t* buttons) {
-  noteBrowserPass();
-  // Emscripten's SDL queues the page's events too; nothing reads them.
+// Emscripten's SDL queues the page's events too; nothing reads them.
+static void dropSdlEvents() {
   SDL_PumpEvents();
   SDL_Event unused;
   while (SDL_PollEvent(&unused)) {
   }
+}
+
+bool drainSdlEvents() {
+  dropSdlEvents();
+  return browserEscapeHeld() != 0;
+}
+
+void forgetSdlPresses() { forgetBrowserPresses(); }
+
+static void beginBrowserPass(int* x, int* y, uint8_t* buttons) {
+  noteBrowserPass();
+  dropSdlEvents();
   waiting.clear();
   nextWaiting = 0;
   if (!started) {

@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # World code reaches the platform only through hooks: no SDL, SDL_ttf or GL
 # header in it. The platform files are the lists in CMakeLists.txt (the
 # desktop's and the browser's).
-platform=$(sed -n '/^set(PLATFORM_SOURCES/,/)/p;/^set(ENTRY_POINTS/p;/^set(BROWSER_SOURCES/p' "$root/CMakeLists.txt" | tr -s ' ()' '\n' |
+platform=$(sed -n '/^set(PLATFORM_SOURCES/,/)/p;/^set(ENTRY_POINTS/p;/^set(BROWSER_SOURCES/,/)/p' "$root/CMakeLists.txt" | tr -s ' ()' '\n' |
              grep -E '\.cpp$' | grep -v worldMain | paste -sd '|')
 leaks=$(cd "$root" && grep -lE '^#include <(SDL|GL)/' app/*.cpp random/*.cpp input/*.cpp sim/*.cpp \
           terrain/*.cpp shapes/*.cpp render/*.cpp app/*.h random/*.h input/*.h sim/*.h terrain/*.h shapes/*.h \

@@ -39,7 +39,10 @@
   const buttonMasks = [1, 2, 4];  // left, middle, right, as SDL 1.2's button mask
 
   // Read by the game once a pass (input/browserSource.cpp, app/browserPlatform.cpp).
-  const input = { moves: [], buttons: 0, keys: 0, paused: false, passes: 0, holdAfterPass: 0, escape: false };
+  const input = {
+    moves: [], buttons: 0, keys: 0, tappedButtons: 0, tappedKeys: 0, paused: false, passes: 0, holdAfterPass: 0,
+    escape: false,
+  };
 
   let state = 'loading';  // then 'ready', 'running', 'ended'
   let locked = false;
@@ -173,6 +176,8 @@
   function releaseAll() {
     input.keys = 0;
     input.buttons = 0;
+    input.tappedKeys = 0;
+    input.tappedButtons = 0;
   }
 
   function requestLock() {
@@ -199,7 +204,11 @@
       requestLock();
       return;
     }
-    if (event.button < buttonMasks.length) input.buttons |= buttonMasks[event.button];
+    // A press counts at the next reading even when released before it.
+    if (event.button < buttonMasks.length) {
+      input.buttons |= buttonMasks[event.button];
+      input.tappedButtons |= buttonMasks[event.button];
+    }
     event.preventDefault();
   }
   overlay.addEventListener('mousedown', onPress);
@@ -251,6 +260,7 @@
     if (state !== 'running' || !live || input.paused) return;
     const bit = 1 << keyBits[event.code];
     input.keys = down ? input.keys | bit : input.keys & ~bit;
+    if (down && !event.repeat) input.tappedKeys |= bit;
   }
   window.addEventListener('keydown', (event) => onKey(event, true), true);
   window.addEventListener('keyup', (event) => onKey(event, false), true);

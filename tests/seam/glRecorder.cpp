@@ -432,19 +432,6 @@ SDL_Surface* SDL_DisplayFormatAlpha(SDL_Surface* surface) {
   return out;
 }
 
-// The stand-in's surfaces hold their pixels all the time; a lock is only
-// checked to name a surface that is alive. SDL_FreeSurface unlocks a locked
-// surface first, as SDL 1.2's does.
-int SDL_LockSurface(SDL_Surface* surface) {
-  record("SDL_LockSurface", {});
-  if (surface == nullptr || gl.surfaces.count(surface) == 0) {
-    anomaly("SDL_LockSurface of a surface not alive");
-    return -1;
-  }
-  surface->locked += 1;
-  return 0;
-}
-
 void SDL_FreeSurface(SDL_Surface* surface) {
   record("SDL_FreeSurface", {});
   if (surface == nullptr) return;

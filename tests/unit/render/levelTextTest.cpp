@@ -134,8 +134,7 @@ TEST_F(LevelText, QuadGrowsRightAndUpFromThePosition) {
 }
 
 // The GL calls of a text, with their arguments and in their order: the
-// surface locked for its pixels, the name made on the first text only, the
-// image, then the minification filter before the magnification filter,
+// name made on the first text only, the image, then the minification filter before the magnification filter,
 // both linear, and the clamping to the edge; the second text binds the same
 // name again.
 TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
@@ -152,7 +151,6 @@ TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
       {"TTF_RenderUTF8_Solid", {250, 120, 10}},
       {"SDL_DisplayFormatAlpha", {}},
       {"SDL_FreeSurface", {}},
-      {"SDL_LockSurface", {}},
       {"glGenTextures", {1}},
       {"glBindTexture", {tex, double(name)}},
       image(w8),
@@ -164,7 +162,6 @@ TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
       {"TTF_RenderUTF8_Solid", {255, 255, 255}},
       {"SDL_DisplayFormatAlpha", {}},
       {"SDL_FreeSurface", {}},
-      {"SDL_LockSurface", {}},
       {"glBindTexture", {tex, double(name)}},
       image(w9),
       {"glTexParameteri", {tex, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
