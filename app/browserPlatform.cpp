@@ -1,20 +1,15 @@
-// The browser's stand-in for app/fontFile.cpp, app/pace.cpp and
-// app/screenshot.cpp, and the SDL entry points Emscripten's SDL lacks or
-// has otherwise.
+// The browser's stand-in for app/fontFile.cpp and app/pace.cpp, and the
+// SDL_ttf entry point Emscripten's SDL_ttf lacks.
 #include <SDL/SDL_ttf.h>
 #include <emscripten.h>
 
 #include <cinttypes>
-#include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
-#include <vector>
 
 #include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/pace.h"
-#include "app/screenshot.h"
 #include "app/stateDigest.h"
 
 const char* const fontFileName = "SCRIPTBL.TTF";
@@ -95,51 +90,4 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quarrowWorldState() {
                 "\"mode\":%d,\"level\":%d}",
                 worldDigest(), double(playerX), double(playerZ), playerShapeSeed, interactionMode, level);
   return line;
-}
-
-// A screenshot is a download of a PNG file the page makes from the pixels
-// (no libpng in the browser): "quarrow-YYYYMMDD-HHMMSS.png" in the player's
-// downloads, as the browser names and places downloads.
-EM_JS(void, downloadPicture, (const uint8_t* rgba, int width, int height, const char* name), {
-  var canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = height;
-  var context = canvas.getContext('2d');
-  var image = context.createImageData(width, height);
-  var row = width * 4;
-  for (var y = 0; y < height; ++y)  // GL's rows go from the bottom up
-    image.data.set(HEAPU8.subarray(rgba + (height - 1 - y) * row, rgba + (height - y) * row), y * row);
-  context.putImageData(image, 0, 0);
-  var fileName = UTF8ToString(name);
-  canvas.toBlob(function (blob) {
-    var link = document.createElement('a');
-    link.href = URL.createObjectURL(blob);
-    link.download = fileName;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-  }, 'image/png');
-});
-
-std::string picturesFolder() { return std::string("your downloads"); }
-
-std::string screenshotName(long long when, int number) {
-  const time_t t = time_t(when);
-  struct tm local;
-  localtime_r(&t, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "quarrow-%Y%m%d-%H%M%S", &local);
-  return std::string(name) + (number > 1 ? "-" + std::to_string(number) : std::string()) + ".png";
-}
-
-bool saveScreenshot(const std::vector<uint8_t>& rgba, int width, int height, const std::string& folder,
-                    long long when, std::string* path, std::string* error) {
-  if (rgba.size() < size_t(width) * size_t(height) * 4) {
-    *error = "no picture";
-    return false;
-  }
-  const std::string name = screenshotName(when, 1);
-  downloadPicture(rgba.data(), width, height, name.c_str());
-  *path = folder + "/" + name;
-  return true;
 }

@@ -13,8 +13,8 @@
 #   app/fontFile.cpp       -> app/browserPlatform.cpp (the font comes with the page),
 #                             which also paces the loop (app/pace.h)
 #   app/main.cpp           -> app/browserMain.cpp (the exit status reaches the page)
-#   app/screenshot.cpp     -> app/browserPlatform.cpp (a download of the page's)
-#   app/playerKeys.cpp, render/overlay.cpp -> app/browserKeys.cpp (no overlays)
+#   app/playerKeys.cpp, render/overlay.cpp, app/screenshot.cpp (libpng)
+#                          -> app/browserKeys.cpp (no help, pause or screenshots)
 # The result is quarrow.js and quarrow.wasm; web/ holds the page around them.
 
 # The inspector runs under node: a file system with the real folders (demo
