@@ -142,7 +142,7 @@ test('a demo picked from a file plays in the page and ends in the recorded world
   await page.close();
 });
 
-test('walking by pushing the pointer, by the arrow keys, and a right click, as against standing still', async () => {
+test('walking by pushing the pointer, by the arrow keys, and right clicks (a short one too), as against standing still', async () => {
   const holdAt = 40;
   const standing = await liveRun(holdAt, null);
   const pushed = await liveRun(holdAt, async (page, c) => {
@@ -179,6 +179,12 @@ test('walking by pushing the pointer, by the arrow keys, and a right click, as a
   await sleep(300);
   assert.strictEqual((await page.evaluate(() => quarrowWorld())).shapeSeed, seed + 1);
   assert.ok(await page.evaluate(() => document.pointerLockElement !== null));
+  // A click far shorter than a pass counts too, at the next pass.
+  const before = await page.evaluate(() => Module.quarrowInput.passes);
+  await page.mouse.down({ button: 'right' });
+  await page.mouse.up({ button: 'right' });
+  await waitFor(page, (n) => Module.quarrowInput.passes >= n + 4, before);
+  assert.strictEqual((await page.evaluate(() => quarrowWorld())).shapeSeed, seed + 2);
   await page.close();
 });
 
