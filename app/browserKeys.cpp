@@ -1,25 +1,45 @@
 // The browser's stand-in for app/playerKeys.cpp and render/overlay.cpp.
-// The overlays (the help, the pause's picture, the notices) are drawn with
-// GL calls the browser's GL emulation does not have (glDrawPixels,
-// glRasterPos2i, glPushAttrib), so the page has none of them: the player's
-// requests are dropped, and a notice (the recording's, when it stops) goes
-// to stderr, which the page shows and puts in the console.
+// The desktop's overlays are drawn with GL calls the browser's GL emulation
+// does not have (glDrawPixels, glRasterPos2i, glPushAttrib), so the page
+// draws the help, the "Paused" sign and the notices in its own HTML over
+// the canvas (web/page.js), and keeps the keys itself: H the help, P the
+// pause (no pass runs while the page says so, app/browserPlatform.cpp), F2
+// a screenshot (the browser keeps F1 and F12). The game's side is to tell
+// the page, once a frame is drawn, the mode the help names, and to let it
+// take the screenshot then: a WebGL canvas is cleared once the browser has
+// shown it, so its picture can only be read before the loop yields.
+#include <emscripten.h>
+
 #include <cstdio>
 
+#include "app/gameState.h"
 #include "app/playerKeys.h"
 #include "input/requests.h"
 #include "render/overlay.h"
 
+// The page's Module.quarrowFrameDrawn (web/page.js), if it has one.
+EM_JS(void, browserFrameDrawn, (int mode), {
+  if (Module.quarrowFrameDrawn) Module.quarrowFrameDrawn(mode);
+});
+EM_JS(void, browserNotice, (const char* text, double seconds, int warning), {
+  if (Module.quarrowNotice) Module.quarrowNotice(UTF8ToString(text), seconds, warning !== 0);
+});
+
 void startPlayerKeys(bool) {}
 
+// The page has the keys; Emscripten's SDL reports none of the requests.
 void planOverlays() { takeRequests(); }
 
 bool afterFrameShown(const volatile std::sig_atomic_t&) { return true; }
 
-void showNotice(const std::string& text, double, bool) {
+// On stderr too, which the page puts in the console.
+void showNotice(const std::string& text, double seconds, bool warning) {
   std::fprintf(stderr, "quarrow: %s\n", text.c_str());
+  browserNotice(text.c_str(), seconds, warning ? 1 : 0);
 }
 
 void stopPlayerKeys() {}
 
-void drawOverlays() {}
+// Called by the frame after the scene, before the flush: the canvas holds
+// the whole picture here, and is not yet cleared.
+void drawOverlays() { browserFrameDrawn(interactionMode); }

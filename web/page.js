@@ -13,6 +13,10 @@
   const endRecording = document.getElementById('endRecording');
   const download = document.getElementById('download');
   const demoFile = document.getElementById('demoFile');
+  const help = document.getElementById('help');
+  const helpMode = document.getElementById('helpMode');
+  const sign = document.getElementById('sign');
+  const notices = document.getElementById('notices');
 
   const params = new URLSearchParams(location.search);
   const args = (params.get('args') || '').split(/\s+/).filter((word) => word !== '');
@@ -27,8 +31,10 @@
   }
   const demoPath = optionValue('--play') || optionValue('--timedemo');
   const recordPath = optionValue('--record');
-  // A demo reads no input: it starts at once and never pauses.
+  // A demo reads no input: it starts at once and never pauses on losing
+  // the mouse. A timedemo ignores the player's keys too, as on the desktop.
   const live = demoPath === null;
+  const playerKeysWanted = optionValue('--timedemo') === null;
 
   // The bits of the held-key mask (BoundKey in input/inputSource.h), by the
   // key's place on the keyboard, as SDL 1.2 names the keys of a US layout.
@@ -49,6 +55,8 @@
   let lastPosition = null;  // for a browser that reports no movementX/Y
   let recordingUnsaved = false;
   let output = [];
+  let pausedByKey = false;  // P, as against the mouse lost
+  let screenshotWanted = false;
 
   function setState(s) {
     state = s;
@@ -84,6 +92,8 @@
       ended(null);
     },
     onRuntimeInitialized: () => { prepare().catch((e) => failed(e)); },
+    quarrowFrameDrawn: (mode) => frameDrawn(mode),
+    quarrowNotice: (text, seconds, warning) => showNotice(text, seconds, warning),
   };
   window.Module = Module;
   // The world between two passes (app/browserPlatform.cpp), for the browser
@@ -99,6 +109,7 @@
   function ended(status) {
     if (state === 'ended') return;
     setState('ended');
+    setPausedByKey(false);
     document.body.dataset.status = status === null ? 'aborted' : String(status);
     if (document.pointerLockElement) document.exitPointerLock();
     const how = status === null ? 'The game stopped with a fault.' : 'The game ended with exit status ' + status + '.';
@@ -199,9 +210,10 @@
     }
     if (state !== 'running' || !live) return;
     if (input.paused) {
-      // The click that resumes the game is not one of the game's.
+      // The click that resumes the game is not one of the game's; in P's
+      // pause, a click does nothing.
       event.preventDefault();
-      requestLock();
+      if (!pausedByKey) requestLock();
       return;
     }
     // A press counts at the next reading even when released before it.
@@ -238,10 +250,12 @@
     const now = document.pointerLockElement === canvas;
     if (state === 'running' && live) {
       if (now) {
-        input.paused = false;
+        input.paused = pausedByKey;
         overlay.hidden = true;
       } else if (locked) {
-        // Escape or a tab switch took the mouse away: the game waits.
+        // Escape or a tab switch took the mouse away: the game waits, and
+        // the click that brings it back resumes it, P or not.
+        setPausedByKey(false);
         releaseAll();
         input.moves = [];
         input.paused = true;
@@ -254,13 +268,22 @@
   function onKey(event, down) {
     // Escape stops a demo (or ends its held picture), as on the desktop.
     if (event.code === 'Escape' && !live && state === 'running') input.escape = down;
+    if (event.code in playerKeys) {
+      if (event.code === screenshotKey) event.preventDefault();
+      if (down && !event.repeat && state === 'running' && playerKeysWanted) playerKeys[event.code]();
+      return;
+    }
     if (!(event.code in keyBits)) return;
     // Space and the arrows would scroll the page, Page Up and Down too.
     event.preventDefault();
-    if (state !== 'running' || !live || input.paused) return;
+    if (state !== 'running' || !live) return;
+    // During P's pause a key let go is let go, and one pressed is held at
+    // the next pass, as the desktop reads the keyboard after its pause; no
+    // press counts as a tap.
+    if (input.paused && !pausedByKey) return;
     const bit = 1 << keyBits[event.code];
     input.keys = down ? input.keys | bit : input.keys & ~bit;
-    if (down && !event.repeat) input.tappedKeys |= bit;
+    if (down && !event.repeat && !input.paused) input.tappedKeys |= bit;
   }
   window.addEventListener('keydown', (event) => onKey(event, true), true);
   window.addEventListener('keyup', (event) => onKey(event, false), true);
@@ -269,9 +292,121 @@
   // Ending a recording: the game sees Escape, as when a desktop player ends
   // it, and writes the recording's end.
   endRecording.addEventListener('click', () => {
+    setPausedByKey(false);
     input.keys |= 1 << escapeBit;
     input.paused = false;
   });
+
+  // --- the player's keys: help, pause, screenshot ---------------------------
+
+  // The desktop's F1 and F12 are the browser's own (its help, its developer
+  // tools), so H alone shows the help and F2 takes a screenshot: F2 is the
+  // nearest function key no browser takes for itself, and, unlike a letter,
+  // it is kept clear of any key the game may bind one day.
+  const screenshotKey = 'F2';
+  const playerKeys = { KeyH: toggleHelp, KeyP: togglePause, [screenshotKey]: () => { wantScreenshot(); } };
+  const modeNames = ['Walking', 'Editing', 'Object'];
+  const savedNoticeSeconds = 2;
+  const maxNoticesShown = 4;
+
+  // The help works in a pause too: it changes nothing of the game.
+  function toggleHelp() {
+    help.hidden = !help.hidden;
+  }
+
+  // P's pause: as losing the mouse, no pass runs (app/browserPlatform.cpp)
+  // and the motion meanwhile is dropped, but the page keeps the mouse and
+  // P resumes. The canvas keeps the last frame, the sign over it. While the
+  // mouse is lost, its own pause holds, and the click resumes.
+  function setPausedByKey(paused) {
+    pausedByKey = paused;
+    sign.hidden = !paused;
+  }
+  function togglePause() {
+    if (input.paused && !pausedByKey) return;
+    setPausedByKey(!pausedByKey);
+    input.paused = pausedByKey;
+    input.moves = [];
+    // What was tapped before the pause does not count after it.
+    input.tappedKeys = 0;
+    input.tappedButtons = 0;
+  }
+
+  // The screenshot is taken once the next frame is drawn; in a pause no
+  // frame is drawn, and the key does nothing (as on the desktop).
+  function wantScreenshot() {
+    if (!input.paused) screenshotWanted = true;
+  }
+
+  // Called by the game each frame, the picture complete and not yet shown
+  // (app/browserKeys.cpp): the mode the help names, and the screenshot.
+  function frameDrawn(mode) {
+    helpMode.textContent = modeNames[mode] || modeNames[0];
+    if (screenshotWanted) {
+      screenshotWanted = false;
+      saveScreenshot();
+    }
+  }
+
+  // The local time as the desktop's screenshots are named, with a suffix
+  // for a second one in the same second.
+  let lastStamp = '', sameStamp = 0;
+  function screenshotName() {
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const stamp = String(d.getFullYear()) + two(d.getMonth() + 1) + two(d.getDate()) + '-' + two(d.getHours()) +
+      two(d.getMinutes()) + two(d.getSeconds());
+    sameStamp = stamp === lastStamp ? sameStamp + 1 : 1;
+    lastStamp = stamp;
+    return 'quarrow-' + stamp + (sameStamp > 1 ? '-' + sameStamp : '') + '.png';
+  }
+
+  // toBlob copies the canvas at once (so here, before the browser shows the
+  // frame and clears the canvas) and encodes the copy later.
+  function saveScreenshot() {
+    const name = screenshotName();
+    canvas.toBlob((blob) => {
+      if (blob === null) {
+        console.warn('quarrow: cannot save the screenshot ' + name);
+        showNotice('Not saved: ' + name, savedNoticeSeconds, true);
+        return;
+      }
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      console.log('quarrow: screenshot saved as ' + name);
+      showNotice('Saved ' + name, savedNoticeSeconds, false);
+    }, 'image/png');
+  }
+
+  // A notice along the bottom of the scene for `seconds` of wall time; the
+  // same text again starts its time anew. Only the newest ones fit.
+  const shown = new Map();  // text -> {element, timer}
+  function showNotice(text, seconds, warning) {
+    let notice = shown.get(text);
+    if (notice) {
+      clearTimeout(notice.timer);
+    } else {
+      const element = document.createElement('div');
+      element.className = warning ? 'notice warning' : 'notice';
+      element.textContent = text;
+      notices.appendChild(element);
+      notice = { element };
+      shown.set(text, notice);
+    }
+    notice.timer = setTimeout(() => {
+      notice.element.remove();
+      shown.delete(text);
+    }, seconds * 1000);
+    while (shown.size > maxNoticesShown) {
+      const [oldest, first] = shown.entries().next().value;
+      clearTimeout(first.timer);
+      first.element.remove();
+      shown.delete(oldest);
+    }
+  }
 
   // --- a demo of the player's own --------------------------------------------
 

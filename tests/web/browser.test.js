@@ -236,3 +236,130 @@ test('--record records until the page\'s button ends it, and offers the recordin
   assert.deepStrictEqual(errorsOf(messages), []);
   await page.close();
 });
+
+// The rows of the desktop's help (render/overlay.cpp), each as its four cells.
+function desktopHelpRows() {
+  const source = fs.readFileSync(path.join(__dirname, '..', '..', 'render', 'overlay.cpp'), 'utf8');
+  const table = source.slice(source.indexOf('const ControlRow controls[] = {'));
+  const body = table.slice(table.indexOf('{') + 1, table.indexOf('\n};'));
+  const rows = [];
+  for (const row of body.matchAll(/\{((?:\s*"[^"]*",?){4})\s*\}/g)) rows.push([...row[1].matchAll(/"([^"]*)"/g)].map((m) => m[1]));
+  return rows;
+}
+
+test('H shows the help over the game with the current mode, the desktop\'s table, and H again hides it', async () => {
+  const { game } = await liveRun(0, null);
+  const { page } = game;
+  await waitFor(page, () => Module.quarrowInput.passes >= 10);
+  assert.ok(await page.$eval('#help', (e) => e.hidden), 'off at start');
+  await page.keyboard.press('KeyH');
+  await waitFor(page, () => !document.getElementById('help').hidden);
+  assert.strictEqual(await page.$eval('#helpTitle', (e) => e.innerText), 'Quarrow controls. Mode: Walking');
+  // The desktop's rows, but for the keys the browser keeps.
+  const inBrowser = { Escape: ['Escape', 'let go of the mouse and pause', 'same', 'same'],
+    'F1 or H': ['H', 'show or hide this help', 'same', 'same'], F12: ['F2', 'save a screenshot', 'same', 'same'] };
+  const expected = desktopHelpRows().map((row) => inBrowser[row[0]] || row);
+  assert.ok(expected.length >= 14, `${expected.length} rows read from the desktop's help`);
+  const shown = await page.$$eval('#help tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.innerText)));
+  assert.deepStrictEqual(shown, expected);
+  // The left button starts editing: the help says so.
+  await page.mouse.down();
+  await page.mouse.up();
+  await waitFor(page, () => document.getElementById('helpTitle').innerText === 'Quarrow controls. Mode: Editing', null, 5000);
+  assert.strictEqual((await page.evaluate(() => quarrowWorld())).mode, 1);
+  await page.keyboard.press('KeyH');
+  await waitFor(page, () => document.getElementById('help').hidden, null, 5000);
+  assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running');
+  assert.deepStrictEqual(errorsOf(game.messages), []);
+  await page.close();
+});
+
+test('P pauses the game (no pass, the world still, motion dropped, "Paused" shown) and P again goes on', async () => {
+  const holdAt = 60;
+  const unpaused = await liveRun(holdAt, null);
+  await unpaused.game.page.close();
+  const { game } = await liveRun(0, null);
+  const { page } = game;
+  await page.evaluate((n) => { Module.quarrowInput.holdAfterPass = n; }, holdAt);
+  await waitFor(page, () => Module.quarrowInput.passes >= 20);
+  await page.keyboard.press('KeyP');
+  await waitFor(page, () => !document.getElementById('sign').hidden);
+  assert.strictEqual(await page.$eval('#sign', (e) => e.innerText), 'Paused');
+  await sleep(300);
+  const paused = await page.evaluate(() => ({ passes: Module.quarrowInput.passes, world: quarrowWorld() }));
+  // Pushing the pointer and a right click while paused change nothing, now or after.
+  const c = await canvasCentre(page);
+  for (let i = 1; i <= 10; ++i) {
+    await page.mouse.move(c.x + 9 * i, c.y - 7 * i);
+    await sleep(50);
+  }
+  await page.mouse.down({ button: 'right' });
+  await page.mouse.up({ button: 'right' });
+  await sleep(1000);
+  const still = await page.evaluate(() => ({ passes: Module.quarrowInput.passes, world: quarrowWorld(),
+    moves: Module.quarrowInput.moves.length, taps: Module.quarrowInput.tappedButtons }));
+  assert.deepStrictEqual(still, { passes: paused.passes, world: paused.world, moves: 0, taps: 0 });
+  assert.ok(await page.evaluate(() => document.pointerLockElement !== null), 'the page keeps the mouse');
+  await page.keyboard.press('KeyP');
+  await waitFor(page, (n) => Module.quarrowInput.passes >= n, holdAt, 10000);
+  assert.ok(await page.$eval('#sign', (e) => e.hidden));
+  await sleep(200);
+  // The game went on, to the world of a game never paused: the pause left
+  // no trace, no jump of the pointer, no click.
+  const after = await page.evaluate(() => ({ passes: Module.quarrowInput.passes, world: quarrowWorld() }));
+  assert.notStrictEqual(after.world.digest, paused.world.digest, 'the world goes on');
+  assert.deepStrictEqual(after, { passes: unpaused.passes, world: unpaused.world });
+  assert.deepStrictEqual(errorsOf(game.messages), []);
+  await page.close();
+});
+
+test('P pauses a demo played in the page too, and Escape in the pause stops it', async () => {
+  const { page, messages } = await openGame(browser, argsUrl('--play demos/walk.demo'));
+  await lineMatching(messages, /^WARNING: using emscripten GL immediate mode/, 60000);
+  await sleep(1500);
+  await page.keyboard.press('KeyP');
+  await sleep(300);
+  const at = await page.evaluate(() => quarrowWorld());
+  await sleep(1000);
+  assert.deepStrictEqual(await page.evaluate(() => quarrowWorld()), at, 'the world stands still');
+  await page.keyboard.down('Escape');
+  await waitFor(page, () => document.body.dataset.state === 'ended', null, 5000);
+  await page.keyboard.up('Escape');
+  assert.match(await lineMatching(messages, /stopped at pass/, 5000), /^quarrow: demo demos\/walk\.demo stopped at pass \d+ of 1437$/);
+  assert.deepStrictEqual(errorsOf(messages), []);
+  await page.close();
+});
+
+test('F2 downloads the frame as quarrow-YYYYMMDD-HHMMSS.png, of the canvas\'s size, showing the scene', async () => {
+  const { game } = await liveRun(0, null);
+  const { page } = game;
+  const folder = fs.mkdtempSync(path.join(work, 'downloads-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  await waitFor(page, () => Module.quarrowInput.passes >= 20);
+  await page.keyboard.press('F2');
+  await waitFor(page, () => /^Saved quarrow-\d{8}-\d{6}\.png$/.test(document.getElementById('notices').innerText), null, 10000);
+  const name = (await page.$eval('#notices', (e) => e.innerText)).slice('Saved '.length);
+  const file = path.join(folder, name);
+  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await sleep(100);
+  assert.ok(fs.existsSync(file), `${name} downloaded (found: ${fs.readdirSync(folder)})`);
+  const [size, colours, mean] = execFileSync('identify', ['-format', '%wx%h %k %[fx:mean]', file]).toString().split(' ');
+  assert.strictEqual(size, '1024x768');
+  assert.ok(Number(colours) > 1000, `${colours} colours in the screenshot`);
+  assert.ok(Number(mean) > 0.1, `mean brightness ${mean}`);
+  // The same picture as the canvas shows (the frame shown after it differs a little: the world goes on).
+  const shot = path.join(work, 'browser-screenshot-canvas.png');
+  await (await page.$('#canvas')).screenshot({ path: shot });
+  let counted;
+  try {
+    counted = execFileSync('compare', ['-metric', 'AE', '-fuzz', '10%', file, shot, path.join(work, 'screenshot-difference.png')],
+      { stdio: ['ignore', 'ignore', 'pipe'] }).toString();
+  } catch (e) {
+    counted = e.stderr.toString();
+  }
+  const share = Number(counted.trim().split(/\s+/)[0]) / (1024 * 768);
+  assert.ok(share < 0.2, `${(100 * share).toFixed(2)} % of the pixels differ from the canvas`);
+  await waitFor(page, () => document.getElementById('notices').innerText === '', null, 5000);
+  assert.deepStrictEqual(errorsOf(game.messages), []);
+  await page.close();
+});
