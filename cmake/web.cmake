@@ -14,7 +14,8 @@
 #                             which also paces the loop (app/pace.h)
 #   app/main.cpp           -> app/browserMain.cpp (the exit status reaches the page)
 #   app/playerKeys.cpp, render/overlay.cpp, app/screenshot.cpp (libpng)
-#                          -> app/browserKeys.cpp (no help, pause or screenshots)
+#                          -> app/browserKeys.cpp (the page draws the help, the pause's
+#                             sign and the notices, and takes the screenshots)
 # The result is quarrow.js and quarrow.wasm; web/ holds the page around them.
 
 # The inspector runs under node: a file system with the real folders (demo
