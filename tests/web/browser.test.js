@@ -214,12 +214,23 @@ test('--record records until the page\'s button ends it, and offers the recordin
   const c = await canvasCentre(page);
   await page.mouse.click(c.x, c.y);
   await waitFor(page, () => Module.quarrowInput.passes >= 20);
+  // A pause by P holds no pass of the recording: no pass runs in it, and
+  // the recording holds as many passes as the page saw run.
+  await page.keyboard.press('KeyP');
+  await sleep(300);
+  const pausedAt = await page.evaluate(() => Module.quarrowInput.passes);
+  await sleep(1000);
+  assert.strictEqual(await page.evaluate(() => Module.quarrowInput.passes), pausedAt, 'no pass while paused');
+  await page.keyboard.press('KeyP');
+  await waitFor(page, () => Module.quarrowInput.passes >= 30);
   await page.evaluate(() => document.exitPointerLock());
   await waitFor(page, () => !document.getElementById('endRecording').hidden && document.pointerLockElement === null);
   await page.click('#endRecording');
   await waitFor(page, () => document.body.dataset.state === 'ended');
   assert.strictEqual(await page.evaluate(() => document.body.dataset.status), '0');
-  await lineMatching(messages, /^quarrow: recorded \d+ passes into mine\.demo$/, 5000);
+  const recorded = await lineMatching(messages, /^quarrow: recorded \d+ passes into mine\.demo$/, 5000);
+  assert.strictEqual(Number(recorded.split(' ')[2]), await page.evaluate(() => Module.quarrowInput.passes),
+    'a recorded pass for each pass the page saw run');
   const saved = await page.evaluate(async () => {
     const a = document.getElementById('download');
     const bytes = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
