@@ -68,6 +68,10 @@ test('the page shows the controls and "click to play", loads without a console e
   assert.match(overlay, /Click to play/);
   assert.match(overlay, /Arrow keys/);
   assert.match(overlay, /Page Up/);
+  // The player keys of the page, with the browser's keys said.
+  assert.match(overlay, /\bH\s+show or hide the help/);
+  assert.match(overlay, /\bP\s+pause or go on/);
+  assert.match(overlay, /\bF2\s+save a screenshot/);
   assert.deepStrictEqual(errorsOf(messages), []);
   await page.close();
 });
