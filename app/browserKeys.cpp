@@ -4,28 +4,44 @@
 // draws the help, the "Paused" sign and the notices in its own HTML over
 // the canvas (web/page.js), and keeps the keys itself: H the help, P the
 // pause (no pass runs while the page says so, app/browserPlatform.cpp), F2
-// a screenshot (the browser keeps F1 and F12). The game's side is to tell
-// the page, once a frame is drawn, the mode the help names, and to let it
-// take the screenshot then: a WebGL canvas is cleared once the browser has
-// shown it, so its picture can only be read before the loop yields.
+// a screenshot (the browser keeps F1 and F12). The game's side is to hand
+// the page the desktop's help text (render/helpText.h), to tell it, once a
+// frame is drawn, the mode the help names, and to let it take the
+// screenshot then: a WebGL canvas is cleared once the browser has shown it,
+// so its picture can only be read before the loop yields.
 #include <emscripten.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/gameState.h"
 #include "app/playerKeys.h"
 #include "input/requests.h"
+#include "render/helpText.h"
 #include "render/overlay.h"
 
 // The page's Module.quarrowFrameDrawn (web/page.js), if it has one.
-EM_JS(void, browserFrameDrawn, (int mode), {
-  if (Module.quarrowFrameDrawn) Module.quarrowFrameDrawn(mode);
+EM_JS(void, browserFrameDrawn, (), {
+  if (Module.quarrowFrameDrawn) Module.quarrowFrameDrawn();
+});
+EM_JS(void, browserHelpRow, (const char* input, const char* walking, const char* editing, const char* object), {
+  if (Module.quarrowHelpRow) {
+    Module.quarrowHelpRow([UTF8ToString(input), UTF8ToString(walking), UTF8ToString(editing), UTF8ToString(object)]);
+  }
+});
+EM_JS(void, browserHelpTitle, (const char* title), {
+  if (Module.quarrowHelpTitle) Module.quarrowHelpTitle(UTF8ToString(title));
 });
 EM_JS(void, browserNotice, (const char* text, double seconds, int warning), {
   if (Module.quarrowNotice) Module.quarrowNotice(UTF8ToString(text), seconds, warning !== 0);
 });
 
-void startPlayerKeys(bool) {}
+static int titledMode = -1;  // the mode the page's help title names
+
+void startPlayerKeys(bool) {
+  for (const ControlRow& row : helpRows) browserHelpRow(row.input, row.walking, row.editing, row.object);
+  titledMode = -1;
+}
 
 // The page has the keys; Emscripten's SDL reports none of the requests.
 void planOverlays() { takeRequests(); }
@@ -42,4 +58,11 @@ void stopPlayerKeys() {}
 
 // Called by the frame after the scene, before the flush: the canvas holds
 // the whole picture here, and is not yet cleared.
-void drawOverlays() { browserFrameDrawn(interactionMode); }
+void drawOverlays() {
+  const int mode = interactionMode >= 0 && interactionMode < 3 ? interactionMode : 0;
+  if (mode != titledMode) {
+    browserHelpTitle((std::string(helpTitle) + helpModeNames[mode]).c_str());
+    titledMode = mode;
+  }
+  browserFrameDrawn();
+}

@@ -13,6 +13,7 @@
 
 #include "app/gameState.h"
 #include "render/frame.h"
+#include "render/helpText.h"
 
 OverlayPlan overlayPlan;
 
@@ -107,37 +108,9 @@ OverlayImage upload(const Canvas& canvas) {
   return image;
 }
 
-// The controls, as the README's table has them: input, then what it does
-// while walking, editing and in object mode.
-struct ControlRow {
-  const char* input;
-  const char* walking;
-  const char* editing;
-  const char* object;
-};
-const ControlRow controls[] = {
-    {"Input", "Walking", "Editing", "Object"},
-    {"left button pressed", "start editing", "back to walking", "back to walking"},
-    {"right button pressed", "new player shape", "new player shape", "new player shape"},
-    {"mouse motion", "walk (push)", "pointer moves; picks cell and object", "pointer moves; picks cell and object"},
-    {"arrow keys, held", "walk in the arrow's direction", "move the object under the pointer",
-     "move the selected object"},
-    {"minus key held", "—",
-     "turn the object under the pointer by +5° per frame, or raise the land at the pointer (small)", "—"},
-    {"zero key held", "—", "turn the object by −5° per frame, or lower the land at the pointer (small)", "—"},
-    {"Space held", "—", "object under the pointer: object mode; else smooth the land around the pointer",
-     "back to editing"},
-    {"Page Up held", "raise the land at the pointer", "same", "same"},
-    {"Page Down held", "lower the land at the pointer", "same", "same"},
-    {"Escape", "quit", "quit", "quit"},
-    {"F1 or H", "show or hide this help", "same", "same"},
-    {"P", "pause or go on", "same", "same"},
-    {"F12", "save a screenshot", "same", "same"},
-};
+// The columns of the help (render/helpText.h).
 const int columnWidths[4] = {200, 220, 300, 240};  // pixels, text and gap
 const int columnGap = 14;
-
-const char* const modeNames[3] = {"Walking", "Editing", "Object"};
 
 // Draws `image` with its top left corner at window pixel (x, y), y down.
 void drawImageAt(const OverlayImage& image, int x, int y) {
@@ -203,7 +176,7 @@ OverlayImage makeHelpPanel(TTF_Font* font, int mode) {
   for (int w : columnWidths) width += w;
   std::vector<std::vector<std::string>> cells;  // lines of each cell, row by row
   int height = 2 * padding + 2 * skip + skip / 2;  // title, gap, closing line
-  for (const ControlRow& row : controls) {
+  for (const ControlRow& row : helpRows) {
     const char* texts[4] = {row.input, row.walking, row.editing, row.object};
     int lines = 1;
     for (int c = 0; c < 4; ++c) {
@@ -215,11 +188,11 @@ OverlayImage makeHelpPanel(TTF_Font* font, int mode) {
   height += skip;
   Canvas canvas(width, height);
   int y = padding;
-  putText(canvas, font, std::string("Quarrow controls. Mode: ") + modeNames[mode >= 0 && mode < 3 ? mode : 0],
+  putText(canvas, font, std::string(helpTitle) + helpModeNames[mode >= 0 && mode < 3 ? mode : 0],
           padding, y);
   y += skip + skip / 2;
   size_t cell = 0;
-  for (size_t r = 0; r < sizeof controls / sizeof controls[0]; ++r) {
+  for (size_t r = 0; r < sizeof helpRows / sizeof helpRows[0]; ++r) {
     int x = padding, lines = 1;
     for (int c = 0; c < 4; ++c, ++cell) {
       for (size_t l = 0; l < cells[cell].size(); ++l) putText(canvas, font, cells[cell][l], x, y + int(l) * skip);

@@ -14,7 +14,8 @@
   const download = document.getElementById('download');
   const demoFile = document.getElementById('demoFile');
   const help = document.getElementById('help');
-  const helpMode = document.getElementById('helpMode');
+  const helpTitle = document.getElementById('helpTitle');
+  const helpRows = document.getElementById('helpRows');
   const sign = document.getElementById('sign');
   const notices = document.getElementById('notices');
 
@@ -92,7 +93,9 @@
       ended(null);
     },
     onRuntimeInitialized: () => { prepare().catch((e) => failed(e)); },
-    quarrowFrameDrawn: (mode) => frameDrawn(mode),
+    quarrowFrameDrawn: () => frameDrawn(),
+    quarrowHelpRow: (cells) => addHelpRow(cells),
+    quarrowHelpTitle: (title) => { helpTitle.textContent = title; },
     quarrowNotice: (text, seconds, warning) => showNotice(text, seconds, warning),
   };
   window.Module = Module;
@@ -305,9 +308,25 @@
   // it is kept clear of any key the game may bind one day.
   const screenshotKey = 'F2';
   const playerKeys = { KeyH: toggleHelp, KeyP: togglePause, [screenshotKey]: () => { wantScreenshot(); } };
-  const modeNames = ['Walking', 'Editing', 'Object'];
+  // The rows of the keys the browser keeps, by their desktop input.
+  const browserHelpRows = {
+    Escape: ['Escape', 'let go of the mouse and pause', 'same', 'same'],
+    'F1 or H': ['H', 'show or hide this help', 'same', 'same'],
+    F12: [screenshotKey, 'save a screenshot', 'same', 'same'],
+  };
   const savedNoticeSeconds = 2;
   const maxNoticesShown = 4;
+
+  // The game hands over its help row by row (app/browserKeys.cpp), the
+  // first the header.
+  function addHelpRow(cells) {
+    const row = helpRows.insertRow();
+    for (const text of browserHelpRows[cells[0]] || cells) {
+      const cell = document.createElement(helpRows.rows.length === 1 ? 'th' : 'td');
+      cell.textContent = text;
+      row.appendChild(cell);
+    }
+  }
 
   // The help works in a pause too: it changes nothing of the game.
   function toggleHelp() {
@@ -339,9 +358,8 @@
   }
 
   // Called by the game each frame, the picture complete and not yet shown
-  // (app/browserKeys.cpp): the mode the help names, and the screenshot.
-  function frameDrawn(mode) {
-    helpMode.textContent = modeNames[mode] || modeNames[0];
+  // (app/browserKeys.cpp): the time for the screenshot.
+  function frameDrawn() {
     if (screenshotWanted) {
       screenshotWanted = false;
       saveScreenshot();

@@ -252,10 +252,10 @@ test('--record records until the page\'s button ends it, and offers the recordin
   await page.close();
 });
 
-// The rows of the desktop's help (render/overlay.cpp), each as its four cells.
+// The rows of the desktop's help (render/helpText.h), each as its four cells.
 function desktopHelpRows() {
-  const source = fs.readFileSync(path.join(__dirname, '..', '..', 'render', 'overlay.cpp'), 'utf8');
-  const table = source.slice(source.indexOf('const ControlRow controls[] = {'));
+  const source = fs.readFileSync(path.join(__dirname, '..', '..', 'render', 'helpText.h'), 'utf8');
+  const table = source.slice(source.indexOf('ControlRow helpRows[] = {'));
   const body = table.slice(table.indexOf('{') + 1, table.indexOf('\n};'));
   const rows = [];
   for (const row of body.matchAll(/\{((?:\s*"[^"]*",?){4})\s*\}/g)) rows.push([...row[1].matchAll(/"([^"]*)"/g)].map((m) => m[1]));
