@@ -87,3 +87,11 @@ size_t playbackPosition();
 // (0 when all agree), and the final digest in `finalDigest`. `frame`, when
 // given, is a frame step that must call advanceFrameState.
 long playDemoHeadless(const Demo& demo, uint64_t* finalDigest, void (*frame)() = nullptr);
+
+// The verdict on a demo played to its end, the same words in the game and
+// in the world inspector: "PROGRAM: demo PATH[WHERE]: " and whether the
+// world is the one recorded, or from which pass on it differs (the first
+// differing pass, 0 for none), then a line of its own when the recording
+// was cut off. Returns the exit status: 0 for the recorded world, 3 if not.
+int printDemoVerdict(std::FILE* out, const char* program, const char* path, const char* where, const Demo& demo,
+                     long firstDiffering, uint64_t finalDigest);

@@ -92,3 +92,20 @@ long playDemoHeadless(const Demo& demo, uint64_t* finalDigest, void (*frame)()) 
   *finalDigest = worldDigest();
   return firstDiffering;
 }
+
+int printDemoVerdict(std::FILE* out, const char* program, const char* path, const char* where, const Demo& demo,
+                     long firstDiffering, uint64_t finalDigest) {
+  const bool same = firstDiffering == 0 && finalDigest == demo.finalDigest;
+  std::fprintf(out, "%s: demo %s%s: ", program, path, where);
+  if (same) {
+    std::fprintf(out, "the world is the one recorded\n");
+  } else if (firstDiffering != 0) {
+    std::fprintf(out, "the world differs from the recording from pass %ld on\n", firstDiffering);
+  } else {
+    std::fprintf(out, "the final world differs from the recording\n");
+  }
+  if (!demo.complete)
+    std::fprintf(out, "%s: demo %s has no end record: the recording was cut off after pass %zu\n", program, path,
+                 demo.passes.size());
+  return same ? 0 : 3;
+}

@@ -252,19 +252,11 @@ static int reportPlayback(const DemoSession& session, double wallSeconds) {
     std::printf("quarrow: demo %s stopped at pass %zu of %zu\n", path, played, total);
     return 0;
   }
-  const bool same = session.firstDiffering == 0 && worldDigest() == session.demo.finalDigest;
-  if (same) {
-    std::printf("quarrow: demo %s ended at pass %zu: the world is the one recorded\n", path, played);
-  } else if (session.firstDiffering != 0) {
-    std::printf("quarrow: demo %s ended at pass %zu: the world differs from the recording from pass %ld on\n",
-                path, played, session.firstDiffering);
-  } else {
-    std::printf("quarrow: demo %s ended at pass %zu: the final world differs from the recording\n", path, played);
-  }
-  if (!session.demo.complete)
-    std::printf("quarrow: demo %s has no end record: the recording was cut off after pass %zu\n", path, total);
+  const std::string where = " ended at pass " + std::to_string(played);
+  const int status =
+      printDemoVerdict(stdout, "quarrow", path, where.c_str(), session.demo, session.firstDiffering, worldDigest());
   std::fflush(stdout);
-  return same ? 0 : 3;
+  return status;
 }
 
 // Gives the recording its trailer and its name; the status of the run.

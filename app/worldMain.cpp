@@ -25,7 +25,6 @@
 #include "terrain/editing.h"
 #include "terrain/terrainMesh.h"
 
-static const int trieDepth = 9;   // levels of children above the leaves
 static const int streamDraws = 4; // values of the shared stream printed at the end
 static const int32_t maxOrigin = 2000000000;  // keeps originX + 99 a 32-bit coordinate
 
@@ -186,15 +185,6 @@ static void printHex(float value) {
   std::printf("\"%08x\"", unsigned(bits));
 }
 
-static long countLeaves(const EditTrieNode* node, int depth) {
-  long n = 0;
-  for (int i = 0; i < 100; ++i) {
-    if (depth < trieDepth && node->children[i] != nullptr) n += countLeaves(node->children[i], depth + 1);
-    if (depth == trieDepth && node->leaves[i] != nullptr) ++n;
-  }
-  return n;
-}
-
 // One 100 x 100 table of the window, [row][column].
 static void printCellTable(const char* name, bool heights) {
   std::printf("\"%s\":[\n", name);
@@ -300,7 +290,7 @@ static void printState() {
   printCellTable("materials", false);
   printPaletteIndices();
   printEntities();
-  std::printf("\"editCount\":%ld,\n\"player\":{", editStore.root != nullptr ? countLeaves(editStore.root, 0) : 0L);
+  std::printf("\"editCount\":%ld,\n\"player\":{", editStore.leafCount());
   printMeshSummary(playerMesh);
   std::printf("},\n");
   printDigests();
@@ -331,26 +321,14 @@ static int playDemoFile(const char* path) {
     std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
     return 2;
   }
-  setStateDefaults();
-  createWorldObjects();
-  generateFirstSector();
+  startWorldHeadless();
   uint64_t digest = 0;
   const long differing = playDemoHeadless(demo, &digest, countingFrame);
-  const bool same = differing == 0 && digest == demo.finalDigest;
   std::fprintf(stderr, "quarrow-world: demo %s: %zu passes, level %d, %ld sector rebuilds, %ld flashes\n", path,
                demo.passes.size(), level, playedRebuilds, playedFlashes);
-  if (same)
-    std::fprintf(stderr, "quarrow-world: demo %s: the world is the one recorded\n", path);
-  else if (differing != 0)
-    std::fprintf(stderr, "quarrow-world: demo %s: the world differs from the recording from pass %ld on\n", path,
-                 differing);
-  else
-    std::fprintf(stderr, "quarrow-world: demo %s: the final world differs from the recording\n", path);
-  if (!demo.complete)
-    std::fprintf(stderr, "quarrow-world: demo %s has no end record: the recording was cut off after pass %zu\n", path,
-                 demo.passes.size());
+  const int status = printDemoVerdict(stderr, "quarrow-world", path, "", demo, differing, digest);
   printState();
-  return same ? 0 : 3;
+  return status;
 }
 
 int main(int argc, char** argv) {
@@ -359,9 +337,7 @@ int main(int argc, char** argv) {
   if (!walk && !(argc == 2 && std::strcmp(argv[1], "startup") == 0)) return usage();
   std::vector<Step> steps;
   if (walk && !parseSteps(argv[2], &steps)) return usage();
-  setStateDefaults();
-  createWorldObjects();
-  generateFirstSector();
+  startWorldHeadless();
   for (const Step& step : steps) applyStep(step);
   printState();
   return 0;

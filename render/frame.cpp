@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/gameState.h"
+#include "app/units.h"
 #include "render/backdrop.h"
 #include "render/levelText.h"
 #include "render/drawPool.h"
@@ -49,12 +50,14 @@ static void placeCamera(const uint32_t* jitter) {
 // focus's distance from the start.
 static void planLand(FrameDraws& frame) {
   frame.add(meshDrawOf(terrainMesh, 0, 0, 0, 1, 0, true));
-  frame.add(terrainDrawOf(float(-cameraX / 25.0), 0, float(-cameraZ / 25.0), float(0.1), 0, false, 30, 0, -25,
-                          float(-40 - 10.0 * cameraHeight), float(-55 - 10.0 * cameraHeight), false, 1));
-  const double focusX = cameraX / 25.0, focusZ = cameraZ / 25.0;
+  frame.add(terrainDrawOf(float(-renderUnitsOf(cameraX)), 0, float(-renderUnitsOf(cameraZ)), float(0.1), 0, false, 30,
+                          0, -25, float(-40 - 10.0 * cameraHeight), float(-55 - 10.0 * cameraHeight), false, 1));
+  const double focusX = renderUnitsOf(cameraX), focusZ = renderUnitsOf(cameraZ);
   const float distance = float(std::fabs(2.0 * originZ + focusZ) + std::fabs(2.0 * originX + focusX));
-  frame.add(terrainDrawOf(float(-cameraX / 12.5), 0, float(20 - cameraZ / 12.5), -1, 0, true, -10, 0, 0, 0, 0, true,
-                          distance));
+  // The mirrored copy is drawn at twice the camera's offset.
+  const double mirrorUnits = worldUnitsPerRenderUnit / 2;
+  frame.add(terrainDrawOf(float(-cameraX / mirrorUnits), 0, float(20 - cameraZ / mirrorUnits), -1, 0, true, -10, 0, 0,
+                          0, 0, true, distance));
 }
 
 // The level text is drawn between the map and the mirrored copy, with the
@@ -66,7 +69,7 @@ static void drawLand(FrameDraws& frame) {
   glRotatef(180, 1, 0, 0);
   drawLevelText(Vec3{float(-1.8), float(cameraHeight + 4.0), float(cameraHeight + 3.0)}, float(0.0015));
   glPopMatrix();
-  const double focusX = cameraX / 25.0, focusZ = cameraZ / 25.0;
+  const double focusX = renderUnitsOf(cameraX), focusZ = renderUnitsOf(cameraZ);
   glPushMatrix();
   glTranslatef(float((focusX - 2.0 * originX) / 20), 2.5, float((focusZ - 2.0 * originZ) / 20));
   frame.drawNext();
@@ -79,8 +82,8 @@ static void drawLand(FrameDraws& frame) {
 static void planFrame(FrameDraws& frame, const Highlight& highlight) {
   frame.count = frame.next = 0;
   if (highlight.vertex != nullptr) frame.add(meshDrawOf(cursorMesh, cursorDrawX, cursorDrawY, cursorDrawZ, 1, 0, true));
-  frame.add(meshDrawOf(playerMesh, float(-playerX / 25.0), float(groundHeight + 0.5), float(-playerZ / 25.0), 1,
-                       float(heading * 180.0 / 3.14), false));
+  frame.add(meshDrawOf(playerMesh, float(-renderUnitsOf(playerX)), float(groundHeight + 0.5),
+                       float(-renderUnitsOf(playerZ)), 1, float(degreesOf(heading)), false));
   planLand(frame);
   for (int i = 0; i < maxEntities; ++i) {
     if (entityMeshes[i] == nullptr) continue;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/gameState.h"
+#include "app/units.h"
 #include "render/drawPool.h"
 #include "shapes/mesh.h"
 
@@ -102,11 +103,11 @@ static DrawConstants constantsOf(const MeshDraw& draw) {
   k.screenX = draw.screenX;
   k.screenY = draw.screenY;
   k.screenZ = draw.screenZ;
-  k.focusX = cameraX / 25.0;
-  k.focusZ = cameraZ / 25.0;
+  k.focusX = renderUnitsOf(cameraX);
+  k.focusZ = renderUnitsOf(cameraZ);
   k.ground = groundHeight;
   k.rotate = draw.angleDeg != 0;
-  const double a = draw.angleDeg * 3.14 / 180;
+  const double a = radiansOf(draw.angleDeg);
   k.cosA = float(std::cos(a));
   k.sinA = float(std::sin(a));
   k.flash = flashActive == 1;

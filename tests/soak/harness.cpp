@@ -51,9 +51,7 @@ void startSoakWorld() {
   static bool started = false;
   if (started) return;
   started = true;
-  setStateDefaults();
-  createWorldObjects();
-  generateFirstSector();
+  startWorldHeadless();
 }
 
 static bool finite(float v) { return std::isfinite(v); }
