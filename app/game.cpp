@@ -26,7 +26,6 @@
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/levelText.h"
-#include "render/renderThread.h"
 
 // SIGINT, SIGTERM, SIGHUP (the terminal went away) and SIGQUIT (Ctrl-\\) end
 // the game the way Escape does: the pass under way completes and the normal
@@ -205,8 +204,10 @@ static void runLoop(DemoSession& session) {
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     runPass(renderFrame);
-    // A recording draws on this thread (see runGame), so the pass is done
-    // with the state here, and its record is on disk before the sleep.
+    // The pass is done with the state here, even while its frame is still
+    // being drawn on the render thread, which writes nothing: a recording's
+    // pass is on disk before the sleep, so what drives the game (a player,
+    // or a test in step with the passes) knows the pass is over.
     if (session.recording()) {
       session.capture.digest = worldDigest();
       session.recorder.writePass(session.capture);
@@ -215,8 +216,7 @@ static void runLoop(DemoSession& session) {
     presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
     clock_gettime(CLOCK_MONOTONIC, &end);
     if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));
-    // Only now is the frame done with the state: it may have been drawn on
-    // the render thread during the sleep.
+    // Checked outside a timedemo's pass time, as it always was.
     if (session.playing() && session.firstDiffering == 0 &&
         worldDigest() != session.demo.passes[playbackPosition() - 1].digest)
       session.firstDiffering = long(playbackPosition());
@@ -285,14 +285,7 @@ int runGame(const GameOptions& options) {
     session.recorder.discard();
     return 1;
   }
-  // A recording writes each pass before its sleep, so that what drives the
-  // game (a player, or a test in step with the passes) knows the pass is
-  // over: its frame is drawn here, not on the render thread, which would
-  // still be working on the state then. The frames are the same either way.
-  if (session.recording()) {
-    inputSource = recordingSource(inputSource, &session.capture);
-    chooseRenderThread(false);
-  }
+  if (session.recording()) inputSource = recordingSource(inputSource, &session.capture);
   if (session.playing()) inputSource = playbackSource(&session.demo);
   buildBackdropTexture();
   generateFirstSector();
