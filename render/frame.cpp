@@ -34,7 +34,8 @@ struct FrameDraws {
 };
 
 // A frame as the pass hands it over to be drawn: all the drawing reads but
-// the meshes and the GL names of the two textures. Made on the main thread
+// the meshes and the two textures (the backdrop and the level text, with
+// its size), which only start-up and a pass write. Made on the main thread
 // by renderFrame; the drawing, wherever it runs, only reads it.
 struct PlannedFrame {
   FrameState state;                  // the jitter and the highlight
