@@ -422,10 +422,9 @@ void issueDraw(const MeshDraw& draw) {
 static MeshDraw drawFromState(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
                               bool useAlpha, float liftY, float shiftZ, float screenX, float screenY, float screenZ,
                               bool divideAlpha, float alphaDistance) {
-  return MeshDraw{mesh,         posX,    posY,         posZ,    scale,   angleDeg,         useAlpha,
-                  liftY,        shiftZ,  screenX,      screenY, screenZ, divideAlpha,      alphaDistance,
-                  cameraX,      cameraZ, groundHeight, flashActive == 1, flashX, flashZ, mesh->palettes,
-                  nullptr,      0,       0};
+  return MeshDraw{mesh, posX, posY, posZ, scale, angleDeg, useAlpha, liftY, shiftZ, screenX, screenY, screenZ,
+                  divideAlpha, alphaDistance, cameraX, cameraZ, groundHeight, flashActive == 1, flashX, flashZ,
+                  mesh->palettes, nullptr, 0, 0};
 }
 
 MeshDraw meshDrawOf(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
