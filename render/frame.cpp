@@ -18,6 +18,7 @@
 #include "render/drawPool.h"
 #include "render/frameState.h"
 #include "render/meshRenderer.h"
+#include "render/recordingNotice.h"
 #include "render/renderThread.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
@@ -43,6 +44,7 @@ struct PlannedFrame {
   bool flash;                        // flashActive was 1: the sky turns grey
   float mirrorShiftX, mirrorShiftZ;  // where the mirrored copy of the land is moved
   FrameDraws frame;
+  RecordingNotice notice;            // drawn over everything, if there is one
 };
 
 PlannedFrame planned;  // the frame drawn last or being drawn; renderFrame writes it while no frame is out
@@ -132,6 +134,7 @@ static void planFrame(PlannedFrame& f) {
   f.mirrorShiftX = float((focusX - 2.0 * originX) / 20);
   f.mirrorShiftZ = float((focusZ - 2.0 * originZ) / 20);
   planDrawsOf(f.frame, f.state.highlight);
+  f.notice = takeRecordingNotice();
 }
 
 // Draws the planned frame and, in the strict order, shows it (see frame.h).
@@ -161,6 +164,7 @@ static void drawPlannedFrame() {
   while (draws.next < f.frame.count) draws.drawNext();  // the entities
   glPopMatrix();
   finishPlannedDraws();
+  drawRecordingNotice(f.notice);
   if (strictFrameOrder()) {
     glFinish();
     SDL_GL_SwapBuffers();
