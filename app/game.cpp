@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app/demo.h"
 #include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/options.h"
-#include "app/stateDigest.h"
-#include "app/world.h"
 #include "app/pass.h"
+#include "app/world.h"
+#include "demo/demo.h"
+#include "demo/stateDigest.h"
 #include "input/inputSource.h"
 #include "input/sdlSource.h"
 #include "render/backdrop.h"

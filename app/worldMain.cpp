@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/demo.h"
-#include "buildInfo.h"
-#include "render/frameState.h"
 #include "app/gameState.h"
-#include "app/sha256.h"
 #include "app/world.h"
+#include "buildInfo.h"
+#include "demo/demo.h"
+#include "demo/sha256.h"
 #include "random/mtrand.h"
+#include "render/frameState.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "terrain/cells.h"

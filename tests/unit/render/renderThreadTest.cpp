@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/gameState.h"
-#include "app/stateDigest.h"
+#include "demo/stateDigest.h"
 #include "random/mtrand.h"
 #include "render/frame.h"
 #include "render/renderThread.h"

@@ -1,8 +1,8 @@
-#include "app/demo.h"
+#include "demo/demo.h"
 
 #include "app/gameState.h"
 #include "app/pass.h"
-#include "app/stateDigest.h"
+#include "demo/stateDigest.h"
 #include "render/frameState.h"
 
 // --- Sources ---------------------------------------------------------------

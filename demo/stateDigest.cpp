@@ -1,4 +1,4 @@
-#include "app/stateDigest.h"
+#include "demo/stateDigest.h"
 
 #include <cstddef>
 
