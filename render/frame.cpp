@@ -35,9 +35,10 @@ struct FrameDraws {
 };
 
 // A frame as the pass hands it over to be drawn: all the drawing reads but
-// the meshes and the two textures (the backdrop and the level text, with
-// its size), which only start-up and a pass write. Made on the main thread
-// by renderFrame; the drawing, wherever it runs, only reads it.
+// the meshes, the backdrop and level text textures (with the text's size),
+// which only start-up and a pass write, and the window size, fixed since
+// start-up. Made on the main thread by renderFrame; the drawing, wherever it
+// runs, only reads it.
 struct PlannedFrame {
   FrameState state;                  // the jitter and the highlight
   float shake, cameraHeight;         // the camera's shake and offset

@@ -25,6 +25,8 @@ static int32_t keyStep(int32_t word, int32_t step) { return int32_t(uint32_t(wor
 static void takeHighlight(Highlight* h) {
   h->mesh = nullptr;
   h->vertex = nullptr;
+  h->y = 0;
+  h->paletteIndex = 0;
   if (interactionMode == WalkMode) return;
   if (selectedEntity != nullptr) {
     Mesh* mesh = selectedEntity->mesh;
