@@ -1,6 +1,7 @@
 // One frame: the sky, the camera with its jitter, the backdrop, the edit
 // highlight, the player, the land with its mini-map and mirrored copy, the
-// level text and the entities, then the flush or the swap.
+// level text and the entities, what shows over the scene, then the flush or
+// the swap.
 #include "render/frame.h"
 
 #include <GL/gl.h>
@@ -18,7 +19,7 @@
 #include "render/drawPool.h"
 #include "render/frameState.h"
 #include "render/meshRenderer.h"
-#include "render/recordingNotice.h"
+#include "render/overlay.h"
 #include "render/renderThread.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
@@ -45,7 +46,6 @@ struct PlannedFrame {
   bool flash;                        // flashActive was 1: the sky turns grey
   float mirrorShiftX, mirrorShiftZ;  // where the mirrored copy of the land is moved
   FrameDraws frame;
-  RecordingNotice notice;            // drawn over everything, if there is one
 };
 
 PlannedFrame planned;  // the frame drawn last or being drawn; renderFrame writes it while no frame is out
@@ -135,7 +135,6 @@ static void planFrame(PlannedFrame& f) {
   f.mirrorShiftX = float((focusX - 2.0 * originX) / 20);
   f.mirrorShiftZ = float((focusZ - 2.0 * originZ) / 20);
   planDrawsOf(f.frame, f.state.highlight);
-  f.notice = takeRecordingNotice();
 }
 
 // Draws the planned frame and, in the strict order, shows it (see frame.h).
@@ -165,7 +164,7 @@ static void drawPlannedFrame() {
   while (draws.next < f.frame.count) draws.drawNext();  // the entities
   glPopMatrix();
   finishPlannedDraws();
-  drawRecordingNotice(f.notice);
+  drawOverlays();
   if (strictFrameOrder()) {
     glFinish();
     SDL_GL_SwapBuffers();

@@ -4,7 +4,8 @@
 # package installs, with Debian's hardening flags, then `cpack -G DEB`.
 # As Debian places games, the programs go to /usr/games (on the PATH of
 # every user; the game finds /usr/share/quarrow from there all the same),
-# and the data folder's SCRIPTBL.TTF is a link to fonts-dancingscript's file.
+# the data folder's SCRIPTBL.TTF is a link to fonts-dancingscript's file, and
+# its DejaVuSans-Bold.ttf one to fonts-dejavu-core's.
 # Prints the path of the .deb, alone on standard output (the build's own
 # output goes to standard error). Needs the build packages (scripts/setup.sh).
 set -euo pipefail
