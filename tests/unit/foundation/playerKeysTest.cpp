@@ -71,6 +71,25 @@ TEST_F(PlayerKeys, NoticesLastTheirWallTimeAndAreNotDoubled) {
   EXPECT_EQ(glRecorder::texture(texture), nullptr);  // freed with the notice
 }
 
+// A notice shown once the frame is planned (a recording's, while its frame
+// is still being drawn on the render thread) comes with the next plan; what
+// the planned frame reads stays as it was planned.
+TEST_F(PlayerKeys, ANoticeShownAfterThePlanChangesNothingThePlanHolds) {
+  showNotice("Press Escape to quit", 10);
+  planOverlays();
+  ASSERT_EQ(overlayPlan.noticeCount, 1);
+  const OverlayImage planned = overlayPlan.notices[0];
+  // Enough notices to make the list move its storage.
+  for (int i = 0; i < 64; ++i) showNotice("Recording stopped: " + std::to_string(i), 10, true);
+  ASSERT_EQ(overlayPlan.noticeCount, 1);
+  EXPECT_EQ(overlayPlan.notices[0].texture, planned.texture);
+  EXPECT_EQ(overlayPlan.notices[0].width, planned.width);
+  EXPECT_EQ(overlayPlan.notices[0].height, planned.height);
+  EXPECT_NE(glRecorder::texture(planned.texture), nullptr);
+  planOverlays();
+  EXPECT_EQ(overlayPlan.noticeCount, maxNoticesShown);  // the newest ones
+}
+
 TEST_F(PlayerKeys, ATimedemoIgnoresTheKeysButShowsTheCloseHint) {
   startPlayerKeys(false);
   noteRequest(RequestHelp);
