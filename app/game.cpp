@@ -17,6 +17,7 @@
 #include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/options.h"
+#include "app/pace.h"
 #include "app/pass.h"
 #include "app/playerKeys.h"
 #include "app/world.h"
@@ -236,7 +237,7 @@ static void runLoop(DemoSession& session) {
     // pass is on disk before the sleep, so what drives the game (a player,
     // or a test in step with the passes) knows the pass is over.
     if (session.recording()) recordPass(session);
-    if (!timed) SDL_Delay(50);
+    waitForNextPass(start, timed);
     presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
     clock_gettime(CLOCK_MONOTONIC, &end);
     if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));

@@ -10,7 +10,9 @@
 #   5. portability: the world inspector built with Clang, for arm64 and for
 #      32-bit x86 gives the GCC build's output byte for byte; the headless
 #      tests built with Clang; the draw pool and the short soak under
-#      ThreadSanitizer.
+#      ThreadSanitizer;
+#   6. the browser build (scripts/web.sh) and its tests in headless
+#      Chromium (tests/web/run.sh); its wasm inspector joins step 5.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -29,6 +31,11 @@ fi
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$jobs"
+
+# The browser build (it installs Emscripten and Chromium), before the
+# cross-check, which runs its wasm inspector.
+echo "== the browser build"
+site=$(bash "$root/scripts/web.sh" | tail -n 1)
 
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_SANITIZE=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
@@ -76,6 +83,12 @@ TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/unit_soak"
 echo "== Debian package"
 deb=$(bash "$root/scripts/package.sh" "$root/build-deb")
 bash "$root/tests/package/check.sh" "$deb" "$root/build/quarrow-world"
+# ---
+
+# --- The game in a browser: the deploy folder served on 127.0.0.1 and
+# driven in headless Chromium, against the native game's picture.
+echo "== the game in a browser"
+bash "$root/tests/web/run.sh" "$site" "$root/build/quarrow"
 # ---
 
 echo "== all tests"

@@ -168,6 +168,17 @@ size_t positionOf(const std::vector<std::string>& calls, const std::string& name
   return calls.size();
 }
 
+// Where the backdrop's 128 x 128 texture is uploaded, at or after call `from`
+// (the text's uploads have other sizes); the number of calls if never.
+size_t backdropUpload(size_t from) {
+  const std::vector<glRecorder::Call>& calls = glRecorder::calls();
+  for (size_t i = from; i < calls.size(); ++i) {
+    const std::vector<double>& a = calls[i].args;
+    if (calls[i].name == "glTexImage2D" && a.size() > 4 && a[3] == 128 && a[4] == 128) return i;
+  }
+  return calls.size();
+}
+
 // The GL attributes start-up has set when it asks for the video mode.
 std::map<int, int> attributesAtVideoMode(const std::vector<std::string>& calls) {
   std::map<int, int> attributes;
@@ -403,7 +414,7 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
     EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 1 + long(startUp.size())), startUp);
     // The backdrop is built after start-up and before the first frame.
     const size_t text = glRecorder::findCall("TTF_RenderUTF8_Solid");
-    const size_t backdrop = glRecorder::findCall("gluBuild2DMipmaps", text);
+    const size_t backdrop = backdropUpload(text);
     EXPECT_LT(backdrop, glRecorder::findCall("SDL_GL_SwapBuffers"));
 
     std::vector<std::string> pace;
@@ -469,7 +480,7 @@ TEST_F(Spine, EachPassDrawsWhatItsLightningAndUpdateLeft) {
   EXPECT_EQ(originX, -10) << "the second pass scrolled";
   const std::vector<glRecorder::Call>& calls = glRecorder::calls();
   // Frames start after the backdrop is built.
-  size_t frameStart = glRecorder::findCall("glClear", glRecorder::findCall("gluBuild2DMipmaps"));
+  size_t frameStart = glRecorder::findCall("glClear", backdropUpload(0));
   for (int frame = 1; frame <= 2; ++frame) {
     SCOPED_TRACE(::testing::Message() << "frame " << frame);
     const size_t swap = glRecorder::findCall("SDL_GL_SwapBuffers", frameStart);
