@@ -14,7 +14,7 @@ out="$root/build/fuzz"
 mkdir -p "$out/corpus"
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" -I"$root/build/generated" \
-  "$root/tests/fuzz/demoFuzz.cpp" "$root/app/demoFile.cpp" -o "$out/demoFuzz"
+  "$root/tests/fuzz/demoFuzz.cpp" "$root/demo/demoFile.cpp" -o "$out/demoFuzz"
 # Seeds: the head of each golden demo (whole demos are large) and a few small ones.
 for demo in "$root"/tests/demos/*.demo; do head -n 40 "$demo" >"$out/corpus/$(basename "$demo")"; done
 printf 'QUARROW-DEMO 1 1.0.0\np 1 512 384 0 0 1 512 384 512 384 01b6d1f0074c2588\nend 1 01b6d1f0074c2588\n' \
