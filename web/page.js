@@ -304,8 +304,8 @@
 
   // The desktop's F1 and F12 are the browser's own (its help, its developer
   // tools), so H alone shows the help and F2 takes a screenshot: F2 is the
-  // nearest function key no browser takes for itself, and, unlike a letter,
-  // it is kept clear of any key the game may bind one day.
+  // nearest function key that Chromium and Firefox leave to the page, and,
+  // unlike a letter, it is kept clear of any key the game may bind one day.
   const screenshotKey = 'F2';
   const playerKeys = { KeyH: toggleHelp, KeyP: togglePause, [screenshotKey]: () => { wantScreenshot(); } };
   // The rows of the keys the browser keeps, by their desktop input.
