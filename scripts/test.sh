@@ -36,8 +36,11 @@ preset() {
   fi
 }
 
+# Until the one commit that reformats the whole tree (listed in
+# .git-blame-ignore-revs), the check reports the files that differ and does
+# not fail; that commit turns --report into --check.
 echo "== formatting"
-bash "$root/scripts/format.sh" --check
+bash "$root/scripts/format.sh" --report
 
 # sdl12-compat beside the classic SDL 1.2, unpacked into the build folder,
 # for a second run of the display and end-to-end tests (the configure step
