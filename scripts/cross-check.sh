@@ -37,8 +37,13 @@ fi
 configure clang world-clang
 configure arm64 world-arm64
 configure i686 world-i686
-grep -q -- '-mfpmath=sse' "$out/i686/CMakeFiles/quarrow_world.dir/flags.make" \
-  || fail "i686: the world is not compiled for SSE2 arithmetic"
+# Every file compiled with the world's floating-point flags, and for 32-bit
+# x86 with SSE2 arithmetic too (from the compile databases).
+for b in gcc clang arm64; do
+  python3 "$root/tests/tools/fp-flags.py" "$out/$b/compile_commands.json" >/dev/null || fail "$b: floating-point flags"
+done
+python3 "$root/tests/tools/fp-flags.py" "$out/i686/compile_commands.json" -ffp-contract=off -fno-fast-math \
+  -msse2 -mfpmath=sse >/dev/null || fail "i686: the world is not compiled for SSE2 arithmetic"
 
 builds=(gcc clang arm64 i686)
 pids=()
