@@ -2,7 +2,7 @@
 # The formatting of every tracked C++ file against .clang-format.
 #   bash scripts/format.sh --check    lists the files that differ; fails if any does
 #   bash scripts/format.sh --fix      rewrites them in place
-#   bash scripts/format.sh --report   lists them and how many lines would change,
+#   bash scripts/format.sh --report   says how many files and lines would change,
 #                                     but does not fail
 # Pinned to clang-format 14 (Debian 12's clang-format-14; CLANG_FORMAT names
 # another binary): versions lay out the same options differently, so a check
@@ -50,7 +50,7 @@ bad=0
 lines=0
 while read -r n file; do
   [ "$n" -gt 0 ] || continue
-  echo "format: $file: $n lines of diff"
+  [ "$mode" = --report ] || echo "format: $file: $n lines of diff"
   bad=$((bad + 1))
   lines=$((lines + n))
 done < <(printf '%s\0' "${files[@]}" |
