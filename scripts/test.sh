@@ -23,17 +23,10 @@ jobs=$(nproc)
 
 bash "$root/scripts/setup.sh"
 
-# preset NAME [TARGET...]: configures the preset NAME and builds it (its own
-# targets, or the TARGETs given) on every core.
+# preset NAME: configures the preset NAME and builds its targets on every core.
 preset() {
-  local name=$1
-  shift
-  cmake --preset "$name" >/dev/null
-  if [ "$#" -gt 0 ]; then
-    cmake --build --preset "$name" -j "$jobs" --target "$@"
-  else
-    cmake --build --preset "$name" -j "$jobs"
-  fi
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
 }
 
 # Until the one commit that reformats the whole tree (listed in
