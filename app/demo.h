@@ -10,13 +10,15 @@
 // Passes count from 1. <held keys> is the BoundKey mask, <buttons> the
 // SDL 1.2 button mask, the n motion events are those the source handed to
 // sampling that pass, in order, and <digest> is worldDigest() after the pass.
-// A recording is written as FILE.part and renamed to FILE once its trailer
-// is written; a file with no trailer (a recording that was cut off) plays up
-// to its last whole pass.
+// A recording is written as FILE.part, one whole pass at a time, and renamed
+// to FILE once its trailer is written; a file with no trailer (a recording
+// that was cut off, also in the middle of a record) plays up to its last
+// whole pass.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,15 @@
 
 const int demoFormatVersion = 1;
 const int maxDemoMotions = 4096;  // motion events of one pass; more means a broken file
+
+// The longest line a record can take, newline excluded: a pass with
+// maxDemoMotions events and every number at its widest ("p", a 10-digit pass
+// number, pointer x and y of up to 6 characters, buttons 3, keys 4, the
+// count 4, each event's x and y 5 and xrel and yrel 6, the 16-digit digest,
+// each field after a space). The reader holds no longer line in memory, so
+// what it needs does not grow with the file, however the file is made.
+const size_t maxDemoLineBytes = 1 + (1 + 10) + 2 * (1 + 6) + (1 + 3) + (1 + 4) + (1 + 4) +
+                                size_t(maxDemoMotions) * (2 * (1 + 5) + 2 * (1 + 6)) + (1 + 16);
 
 // The raw input of one pass.
 struct DemoPass {
@@ -34,6 +45,59 @@ struct DemoPass {
   uint64_t digest = 0;  // world after the pass
 };
 
+// Reads a demo pass by pass, holding one line at a time. Opening reads the
+// whole file once to check it: the header first (a file that is no demo is
+// refused before anything else is read), then every record, so that a
+// broken file is refused before anything is played. The whole passes are
+// then handed out from the first, read again from the file.
+class DemoReader {
+public:
+  DemoReader() = default;
+  ~DemoReader();
+  DemoReader(const DemoReader&) = delete;
+  DemoReader& operator=(const DemoReader&) = delete;
+
+  // Opens and checks the demo at `path` (a regular file, opened without
+  // blocking); false with a one-line reason (without the file name) when it
+  // is none that can be played.
+  bool open(const char* path, std::string* error);
+  // The same for a demo held in memory.
+  bool openText(const std::string& text, std::string* error);
+
+  // What the check found, once open succeeded.
+  const std::string& gameVersion() const { return gameVersion_; }
+  long passes() const { return passes_; }              // whole passes, at least 1
+  bool complete() const { return complete_; }          // the trailer was there
+  uint64_t finalDigest() const { return finalDigest_; } // from the trailer, or the last pass's digest
+
+  // The next whole pass, the first after open. False after the last one,
+  // or, with a reason in `error`, when the file no longer reads as it did.
+  bool next(DemoPass* pass, std::string* error);
+
+private:
+  enum LineEnd { Whole, Unterminated, Finished, TooLong, Failed };
+  LineEnd readLine(std::string* line);
+  bool fill();
+  bool check(std::string* error);
+  void close();
+  void restart();
+
+  int fd_ = -1;
+  std::string text_;        // a demo held in memory
+  size_t textPosition_ = 0;
+  std::vector<char> buffer_;
+  std::string line_;        // the line read last
+  size_t bufferStart_ = 0, bufferEnd_ = 0;
+  int readErrno_ = 0;
+  off_t passesStart_ = 0;   // where the first record after the header begins
+  long handedOut_ = 0;
+  std::string gameVersion_;
+  long passes_ = 0;
+  bool complete_ = false;
+  uint64_t finalDigest_ = 0;
+};
+
+// A whole demo in memory: for tools and tests with small demos.
 struct Demo {
   std::string gameVersion;
   std::vector<DemoPass> passes;
@@ -41,49 +105,67 @@ struct Demo {
   uint64_t finalDigest = 0; // from the trailer, or the last pass's digest
 };
 
-// Reads a demo; on failure returns false with a one-line reason in `error`
-// (without the file name).
-bool readDemo(const char* path, Demo* demo, std::string* error);
-// The same from text in memory.
+// Reads a demo held in memory through DemoReader; on failure returns false
+// with a one-line reason in `error`.
 bool parseDemo(const std::string& text, Demo* demo, std::string* error);
 // The text of a demo, as the recorder writes it.
 std::string demoText(const Demo& demo);
 
-// Writes a recording as it is made.
+// Writes a recording as it is made. Every pass reaches the file whole or
+// not at all: a write that fails part way is undone, so FILE.part always
+// ends at a whole pass, and the first failure stops the recording.
 class DemoRecorder {
 public:
-  // Creates `path`.part; refuses (false, reason in `error`) when `path` or
-  // `path`.part already exists, unless `overwrite`.
+  // Creates `path`.part, holding an exclusive lock on it for as long as the
+  // recording runs. Refuses (false, reason in `error`) a `path` that is a
+  // link to nothing, a folder or anything but a regular file, and a
+  // `path`.part that is not a regular file or that another game holds
+  // locked; refuses an existing `path` or `path`.part unless `overwrite`.
   bool open(const std::string& path, bool overwrite, std::string* error);
-  // Appends and flushes one pass.
-  void writePass(const DemoPass& pass);
-  // Writes the trailer and gives the file its name; false with a reason if it cannot.
+  // Appends one pass. Once a write has failed, returns false: the first
+  // time with the reason in `error`; the recording has stopped then, and
+  // the file keeps the passes before.
+  bool writePass(const DemoPass& pass, std::string* error);
+  // Writes the trailer, syncs the file and gives it its name; false with a
+  // reason if any of it fails (the recording then stays in the .part).
   bool finish(uint64_t finalDigest, std::string* error);
+  // Closes the recording and leaves the .part as it is.
+  void keep();
   // Closes and removes the unfinished recording.
   void discard();
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return fd_ >= 0; }
+  bool stopped() const { return stopped_; }
   std::string partPath() const { return path_ + ".part"; }
-  long passes() const { return passes_; }
+  long passes() const { return passes_; }  // whole passes in the file
 
 private:
-  std::FILE* file_ = nullptr;
+  bool writeWhole(const std::string& text, std::string* error);
+
+  int fd_ = -1;
   std::string path_;
   bool overwrite_ = false;
+  bool stopped_ = false;
   long passes_ = 0;
+  off_t kept_ = 0;  // bytes of the header and the whole passes written
 };
 
 // An input source that reads `inner` and keeps what it read in `capture`
 // (cleared by beginPass), for the recorder.
 const InputSource* recordingSource(const InputSource* inner, DemoPass* capture);
-// An input source that hands out the passes of a demo, one per beginPass;
-// the pointer warps it is asked for go nowhere.
-const InputSource* playbackSource(const Demo* demo);
-// The pass that the playback source hands out next (0 before the first).
-size_t playbackPosition();
+// An input source that hands out `*pass` at every beginPass: the player of
+// the demo puts the next pass there first. The pointer warps it is asked
+// for go nowhere.
+const InputSource* playbackSource(const DemoPass* pass);
 
-// Plays a whole demo through the game's loop with no window: each frame
-// only makes its changes to the state. Start-up must have run. Returns the
-// 1-based number of the first pass whose digest differs from the recording
-// (0 when all agree), and the final digest in `finalDigest`. `frame`, when
-// given, is a frame step that must call advanceFrameState.
-long playDemoHeadless(const Demo& demo, uint64_t* finalDigest, void (*frame)() = nullptr);
+// How a demo played.
+struct DemoPlayback {
+  long played = 0;          // passes played
+  long firstDiffering = 0;  // first pass whose digest differs from the recording, 0 when all agree
+  uint64_t finalDigest = 0; // the world at the end
+  std::string error;        // set when the file stopped reading as it did
+};
+
+// Plays every pass of an open demo through the game's loop with no window:
+// each frame only makes its changes to the state. Start-up must have run.
+// `frame`, when given, is a frame step that must call advanceFrameState.
+DemoPlayback playDemoHeadless(DemoReader& demo, void (*frame)() = nullptr);

@@ -33,34 +33,25 @@ uint16_t recordKeys() { return recordCapture->keys = recordInner->heldKeys(); }
 
 const InputSource recorder = {recordBegin, recordMotion, recordWarp, recordKeys};
 
-const Demo* playing = nullptr;
-size_t playPass = 0;    // passes handed out
+const DemoPass* playing = nullptr;
 size_t playMotion = 0;  // motions of the current pass handed out
 
-const DemoPass& currentPass() { return playing->passes[playPass - 1]; }
-
 void playBegin(int* x, int* y, uint8_t* buttons) {
-  ++playPass;
   playMotion = 0;
-  if (playPass > playing->passes.size()) {
-    // Past the end the player stands still and lets go of everything.
-    *buttons = 0;
-    return;
-  }
-  *x = currentPass().pointerX;
-  *y = currentPass().pointerY;
-  *buttons = currentPass().buttons;
+  *x = playing->pointerX;
+  *y = playing->pointerY;
+  *buttons = playing->buttons;
 }
 
 bool playMotionNext(MotionEvent* m) {
-  if (playPass > playing->passes.size() || playMotion >= currentPass().motions.size()) return false;
-  *m = currentPass().motions[playMotion++];
+  if (playMotion >= playing->motions.size()) return false;
+  *m = playing->motions[playMotion++];
   return true;
 }
 
 void playWarp(int, int) {}
 
-uint16_t playKeys() { return playPass > playing->passes.size() ? 0 : currentPass().keys; }
+uint16_t playKeys() { return playing->keys; }
 
 const InputSource player = {playBegin, playMotionNext, playWarp, playKeys};
 
@@ -72,23 +63,24 @@ const InputSource* recordingSource(const InputSource* inner, DemoPass* capture) 
   return &recorder;
 }
 
-const InputSource* playbackSource(const Demo* demo) {
-  playing = demo;
-  playPass = 0;
+const InputSource* playbackSource(const DemoPass* pass) {
+  playing = pass;
   playMotion = 0;
   return &player;
 }
 
-size_t playbackPosition() { return playPass; }
-
-long playDemoHeadless(const Demo& demo, uint64_t* finalDigest, void (*frame)()) {
+DemoPlayback playDemoHeadless(DemoReader& demo, void (*frame)()) {
   if (frame == nullptr) frame = advanceFrameState;
-  inputSource = playbackSource(&demo);
-  long firstDiffering = 0;
-  for (size_t i = 0; i < demo.passes.size() && !quitRequested; ++i) {
+  DemoPass pass;
+  inputSource = playbackSource(&pass);
+  DemoPlayback playback;
+  // An Escape pass ends the game as it ended the recording; the reader
+  // has made sure that it is the last.
+  while (!quitRequested && demo.next(&pass, &playback.error)) {
     runPass(frame);
-    if (firstDiffering == 0 && worldDigest() != demo.passes[i].digest) firstDiffering = long(i) + 1;
+    ++playback.played;
+    if (playback.firstDiffering == 0 && worldDigest() != pass.digest) playback.firstDiffering = playback.played;
   }
-  *finalDigest = worldDigest();
-  return firstDiffering;
+  playback.finalDigest = worldDigest();
+  return playback;
 }

@@ -26,6 +26,7 @@
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/levelText.h"
+#include "render/recordingNotice.h"
 #include "render/renderThread.h"
 
 // SIGINT, SIGTERM, SIGHUP (the terminal went away) and SIGQUIT (Ctrl-\\) end
@@ -141,7 +142,10 @@ namespace {
 // What a run with demo options does besides playing.
 struct DemoSession {
   const GameOptions& options;
-  Demo demo;                 // the demo played back
+  DemoReader demo;           // the demo played back
+  DemoPass pass;             // its pass under way
+  long played = 0;           // passes of it played
+  std::string readError;     // set when the demo stopped reading as it did
   DemoRecorder recorder;     // the demo being recorded
   DemoPass capture;          // the raw input of the pass under way
   long firstDiffering = 0;   // first played pass whose digest differs, 0 while all agree
@@ -160,7 +164,7 @@ struct DemoSession {
 static bool prepareDemo(DemoSession& session) {
   std::string error;
   const char* path = session.options.demoPath.c_str();
-  if (session.playing() && !readDemo(path, &session.demo, &error)) {
+  if (session.playing() && !session.demo.open(path, &error)) {
     std::fprintf(stderr, "quarrow: demo %s: %s\n", path, error.c_str());
     return false;
   }
@@ -169,11 +173,28 @@ static bool prepareDemo(DemoSession& session) {
       std::fprintf(stderr, "quarrow: cannot record into %s: %s\n", path, error.c_str());
       return false;
     }
+    // A file size limit makes a write fail like a full disk, and is handled
+    // like one, instead of ending the game in the middle of a record.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::printf("quarrow: recording into %s (named %s when the game ends)\n", session.recorder.partPath().c_str(),
                 path);
     std::fflush(stdout);
   }
   return true;
+}
+
+// Writes the pass just made into the recording. The first write that fails
+// is said at once, on stderr and in the scene; the recording stops there
+// and the game goes on.
+static void recordPass(DemoSession& session) {
+  if (session.recorder.stopped()) return;
+  session.capture.digest = worldDigest();
+  std::string error;
+  if (session.recorder.writePass(session.capture, &error)) return;
+  std::fprintf(stderr, "quarrow: recording stopped: %s; the game goes on, %ld passes kept in %s\n", error.c_str(),
+               session.recorder.passes(), session.recorder.partPath().c_str());
+  const size_t colon = error.rfind(": ");
+  showRecordingNotice(("Recording stopped: " + error.substr(colon == std::string::npos ? 0 : colon + 2)).c_str());
 }
 
 // While a demo plays, the player's own input is ignored but for Escape.
@@ -196,32 +217,30 @@ static void runLoop(DemoSession& session) {
   const bool timed = session.options.mode == GameOptions::TimeDemo;
   while (!quitRequested && !terminationRequested) {
     if (session.playing()) {
-      if (playbackPosition() >= session.demo.passes.size()) break;
+      if (session.played >= session.demo.passes()) break;
       if (escapeHeld()) {
         session.stoppedEarly = true;
         break;
       }
+      if (!session.demo.next(&session.pass, &session.readError)) break;
+      ++session.played;
     }
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     runPass(renderFrame);
     // A recording draws on this thread (see runGame), so the pass is done
     // with the state here, and its record is on disk before the sleep.
-    if (session.recording()) {
-      session.capture.digest = worldDigest();
-      session.recorder.writePass(session.capture);
-    }
+    if (session.recording()) recordPass(session);
     if (!timed) SDL_Delay(50);
     presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
     clock_gettime(CLOCK_MONOTONIC, &end);
     if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));
     // Only now is the frame done with the state: it may have been drawn on
     // the render thread during the sleep.
-    if (session.playing() && session.firstDiffering == 0 &&
-        worldDigest() != session.demo.passes[playbackPosition() - 1].digest)
-      session.firstDiffering = long(playbackPosition());
+    if (session.playing() && session.firstDiffering == 0 && worldDigest() != session.pass.digest)
+      session.firstDiffering = session.played;
   }
-  if (session.playing() && terminationRequested && playbackPosition() < session.demo.passes.size())
+  if (session.playing() && terminationRequested && session.played < session.demo.passes())
     session.stoppedEarly = true;
 }
 
@@ -237,45 +256,67 @@ static double percentile(std::vector<double> values, double p) {
 }
 
 // Says how playback ended and gives the exit status: 0 when the world is the
-// one recorded (or playback was stopped early), 3 when it is not.
+// one recorded (or playback was stopped early), 3 when it is not, 2 when the
+// file stopped reading as it did when it was checked.
 static int reportPlayback(const DemoSession& session, double wallSeconds) {
   const char* path = session.options.demoPath.c_str();
-  const size_t played = playbackPosition(), total = session.demo.passes.size();
+  const long played = session.played, total = session.demo.passes();
+  if (!session.readError.empty()) {
+    std::fprintf(stderr, "quarrow: demo %s: %s\n", path, session.readError.c_str());
+    return 2;
+  }
   if (session.options.mode == GameOptions::TimeDemo && played > 0) {
     const std::vector<double>& t = session.passMilliseconds;
-    std::printf("quarrow: timedemo %s: %zu passes in %.3f s, %.1f passes/s; pass time median %.2f ms, "
+    std::printf("quarrow: timedemo %s: %ld passes in %.3f s, %.1f passes/s; pass time median %.2f ms, "
                 "95th percentile %.2f ms, max %.2f ms\n",
                 path, played, wallSeconds, double(played) / wallSeconds, percentile(t, 0.5), percentile(t, 0.95),
                 percentile(t, 1.0));
   }
   if (session.stoppedEarly) {
-    std::printf("quarrow: demo %s stopped at pass %zu of %zu\n", path, played, total);
+    std::printf("quarrow: demo %s stopped at pass %ld of %ld\n", path, played, total);
     return 0;
   }
-  const bool same = session.firstDiffering == 0 && worldDigest() == session.demo.finalDigest;
+  const bool same = session.firstDiffering == 0 && worldDigest() == session.demo.finalDigest();
   if (same) {
-    std::printf("quarrow: demo %s ended at pass %zu: the world is the one recorded\n", path, played);
+    std::printf("quarrow: demo %s ended at pass %ld: the world is the one recorded\n", path, played);
   } else if (session.firstDiffering != 0) {
-    std::printf("quarrow: demo %s ended at pass %zu: the world differs from the recording from pass %ld on\n",
+    std::printf("quarrow: demo %s ended at pass %ld: the world differs from the recording from pass %ld on\n",
                 path, played, session.firstDiffering);
   } else {
-    std::printf("quarrow: demo %s ended at pass %zu: the final world differs from the recording\n", path, played);
+    std::printf("quarrow: demo %s ended at pass %ld: the final world differs from the recording\n", path, played);
   }
-  if (!session.demo.complete)
-    std::printf("quarrow: demo %s has no end record: the recording was cut off after pass %zu\n", path, total);
+  if (!session.demo.complete())
+    std::printf("quarrow: demo %s has no end record: the recording was cut off after pass %ld\n", path, total);
   std::fflush(stdout);
   return same ? 0 : 3;
 }
 
-// Gives the recording its trailer and its name; the status of the run.
+// Gives the recording its trailer and its name; the status of the run: 4
+// when passes were lost (a write, the sync or the naming failed), whatever
+// ended the game. A game that ended before its first pass leaves nothing.
 static int finishRecording(DemoSession& session) {
+  DemoRecorder& recorder = session.recorder;
+  const char* path = session.options.demoPath.c_str();
   std::string error;
-  if (!session.recorder.finish(worldDigest(), &error)) {
-    std::fprintf(stderr, "quarrow: cannot finish the recording %s: %s\n", session.options.demoPath.c_str(),
-                 error.c_str());
-    return 1;
+  if (!recorder.stopped() && recorder.passes() == 0) {
+    recorder.discard();
+    std::printf("quarrow: the game ended before its first pass: 0 passes kept, %s not written\n", path);
+    return 0;
   }
-  std::printf("quarrow: recorded %ld passes into %s\n", session.recorder.passes(), session.options.demoPath.c_str());
+  // A write that failed was named when it happened; the end says where the
+  // passes before it are.
+  if (recorder.stopped()) {
+    recorder.keep();
+    std::fprintf(stderr, "quarrow: the recording could not be saved in full: %ld passes kept in %s\n",
+                 recorder.passes(), recorder.partPath().c_str());
+    return 4;
+  }
+  if (!recorder.finish(worldDigest(), &error)) {
+    std::fprintf(stderr, "quarrow: the recording could not be saved in full: %s; %ld passes kept in %s\n",
+                 error.c_str(), recorder.passes(), recorder.partPath().c_str());
+    return 4;
+  }
+  std::printf("quarrow: recorded %ld passes into %s\n", recorder.passes(), path);
   return 0;
 }
 
@@ -301,7 +342,7 @@ int runGame(const GameOptions& options) {
     inputSource = recordingSource(inputSource, &session.capture);
     chooseRenderThread(false);
   }
-  if (session.playing()) inputSource = playbackSource(&session.demo);
+  if (session.playing()) inputSource = playbackSource(&session.pass);
   buildBackdropTexture();
   generateFirstSector();
   SDL_PumpEvents();
@@ -312,7 +353,7 @@ int runGame(const GameOptions& options) {
   int status = 0;
   if (session.playing()) {
     status = reportPlayback(session, millisecondsBetween(start, end) / 1e3);
-    if (options.hold && !session.stoppedEarly && !terminationRequested) holdLastPicture();
+    if (options.hold && status != 2 && !session.stoppedEarly && !terminationRequested) holdLastPicture();
   }
   if (session.recording()) status = finishRecording(session);
   shutDown();

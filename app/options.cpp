@@ -20,7 +20,8 @@ static const char usageText[] =
     "\n"
     "Exit status: 0 when the game ends normally (or a demo ends where it was\n"
     "recorded), 1 when the display or the font cannot be had, 2 for a bad\n"
-    "command line or demo file, 3 when a demo ends in another world than recorded.\n";
+    "command line or demo file, 3 when a demo ends in another world than recorded,\n"
+    "4 when the recording could not be saved in full.\n";
 
 static int badUsage(const char* what, const char* option) {
   std::fprintf(stderr, "quarrow: %s '%s'\n%s", what, option, usageText);

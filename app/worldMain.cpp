@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/demo.h"
+#include "buildInfo.h"
 #include "render/frameState.h"
 #include "app/gameState.h"
 #include "app/sha256.h"
@@ -29,18 +30,26 @@ static const int trieDepth = 9;   // levels of children above the leaves
 static const int streamDraws = 4; // values of the shared stream printed at the end
 static const int32_t maxOrigin = 2000000000;  // keeps originX + 99 a 32-bit coordinate
 
+static const char usageText[] =
+    "usage: quarrow-world startup\n"
+    "       quarrow-world walk 'STEP;STEP;...'\n"
+    "       quarrow-world play DEMO     play a recorded demo without a window\n"
+    "       quarrow-world --help        show this help and exit\n"
+    "       quarrow-world --version     show the version and exit\n"
+    "steps, applied in order after start-up:\n"
+    "  OX,OZ                        move the window origin and rebuild the sector\n"
+    "                               (multiples of 10, at most 2000000000 either way)\n"
+    "  level:N                      set the level, N >= 0 (used by the next rebuild)\n"
+    "  raise:AMOUNT:RADIUS:COL:ROW  raise the land around window cell COL, ROW\n"
+    "  smooth:RADIUS:COL:ROW        smooth the land around window cell COL, ROW\n"
+    "  the square COL, ROW +- RADIUS must lie inside the 100 x 100 window\n"
+    "Exit status: 0 when the world was printed (after play: the world is the one\n"
+    "recorded), 2 for a command line, step or demo file it does not take, 3 when\n"
+    "a demo ends in another world than recorded.\n";
+
+// A command line the inspector does not take: the usage on stderr, status 2.
 static int usage() {
-  std::fprintf(stderr,
-               "usage: quarrow-world startup\n"
-               "       quarrow-world walk 'STEP;STEP;...'\n"
-               "       quarrow-world play DEMO     play a recorded demo without a window\n"
-               "steps, applied in order after start-up:\n"
-               "  OX,OZ                        move the window origin and rebuild the sector\n"
-               "                               (multiples of 10, at most 2000000000 either way)\n"
-               "  level:N                      set the level, N >= 0 (used by the next rebuild)\n"
-               "  raise:AMOUNT:RADIUS:COL:ROW  raise the land around window cell COL, ROW\n"
-               "  smooth:RADIUS:COL:ROW        smooth the land around window cell COL, ROW\n"
-               "  the square COL, ROW +- RADIUS must lie inside the 100 x 100 window\n");
+  std::fputs(usageText, stderr);
   return 2;
 }
 
@@ -322,38 +331,50 @@ static void countingFrame() {
 }
 
 // Plays a demo headless from start-up and prints the world it ends in. The
-// verdict goes to stderr; the status is 0 when the world is the one recorded,
-// 3 when it is not, 2 for a file that is no demo.
+// verdict goes to stderr; the status is 0 when the world is the one recorded
+// (also for a recording cut off after a whole pass), 3 when it is not, 2 for
+// a file that is no demo or holds no pass.
 static int playDemoFile(const char* path) {
-  Demo demo;
+  DemoReader demo;
   std::string error;
-  if (!readDemo(path, &demo, &error)) {
+  if (!demo.open(path, &error)) {
     std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
     return 2;
   }
   setStateDefaults();
   createWorldObjects();
   generateFirstSector();
-  uint64_t digest = 0;
-  const long differing = playDemoHeadless(demo, &digest, countingFrame);
-  const bool same = differing == 0 && digest == demo.finalDigest;
-  std::fprintf(stderr, "quarrow-world: demo %s: %zu passes, level %d, %ld sector rebuilds, %ld flashes\n", path,
-               demo.passes.size(), level, playedRebuilds, playedFlashes);
+  const DemoPlayback playback = playDemoHeadless(demo, countingFrame);
+  if (!playback.error.empty()) {
+    std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, playback.error.c_str());
+    return 2;
+  }
+  const bool same = playback.firstDiffering == 0 && playback.finalDigest == demo.finalDigest();
+  std::fprintf(stderr, "quarrow-world: demo %s: %ld passes, level %d, %ld sector rebuilds, %ld flashes\n", path,
+               playback.played, level, playedRebuilds, playedFlashes);
   if (same)
     std::fprintf(stderr, "quarrow-world: demo %s: the world is the one recorded\n", path);
-  else if (differing != 0)
+  else if (playback.firstDiffering != 0)
     std::fprintf(stderr, "quarrow-world: demo %s: the world differs from the recording from pass %ld on\n", path,
-                 differing);
+                 playback.firstDiffering);
   else
     std::fprintf(stderr, "quarrow-world: demo %s: the final world differs from the recording\n", path);
-  if (!demo.complete)
-    std::fprintf(stderr, "quarrow-world: demo %s has no end record: the recording was cut off after pass %zu\n", path,
-                 demo.passes.size());
+  if (!demo.complete())
+    std::fprintf(stderr, "quarrow-world: demo %s has no end record: the recording was cut off after pass %ld\n", path,
+                 demo.passes());
   printState();
   return same ? 0 : 3;
 }
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(usageText, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quarrow-world %s\n", QUARROW_VERSION);
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "play") == 0) return playDemoFile(argv[2]);
   bool walk = argc == 3 && std::strcmp(argv[1], "walk") == 0;
   if (!walk && !(argc == 2 && std::strcmp(argv[1], "startup") == 0)) return usage();

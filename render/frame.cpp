@@ -17,6 +17,7 @@
 #include "render/drawPool.h"
 #include "render/frameState.h"
 #include "render/meshRenderer.h"
+#include "render/recordingNotice.h"
 #include "render/renderThread.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
@@ -118,6 +119,7 @@ static void drawFrame() {
   while (frame.next < frame.count) frame.drawNext();  // the entities
   glPopMatrix();
   finishPlannedDraws();
+  drawRecordingNotice();
   endFrameState(state);
   if (strictFrameOrder()) {
     glFinish();

@@ -22,7 +22,7 @@ static uint8_t channelOf(Uint32 pixel, Uint32 mask, Uint8 shift, Uint8 loss) {
 // between rows, whatever the surface's channel masks and pitch. The surface
 // SDL_DisplayFormatAlpha makes holds B, G, R, A in memory on this kind of
 // machine, which GL would take for blue text when told it is RGBA.
-static std::vector<uint8_t> rgbaBytesOf(const SDL_Surface* surface) {
+std::vector<uint8_t> rgbaBytesOf(const SDL_Surface* surface) {
   const SDL_PixelFormat* f = surface->format;
   std::vector<uint8_t> bytes(size_t(surface->w) * surface->h * 4);
   uint8_t* out = bytes.data();

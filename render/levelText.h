@@ -1,7 +1,11 @@
 // The level counter, rendered by SDL_ttf into a texture and drawn in the scene.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 struct SDL_Color;
+struct SDL_Surface;
 struct TextColour;
 struct Vec3;
 
@@ -11,3 +15,6 @@ void setLevelText(const char* text, const SDL_Color& colour);
 void setLevelText(const char* text, const TextColour& colour);
 // Draws the text texture as a quad at `position`, `scale` scene units per pixel.
 void drawLevelText(const Vec3& position, float scale);
+// The pixels of a 32-bit surface as rows of R, G, B, A bytes, whatever its
+// channel masks and pitch: what GL is given as GL_RGBA.
+std::vector<uint8_t> rgbaBytesOf(const SDL_Surface* surface);

@@ -2,7 +2,9 @@
 # Builds Release and runs the benchmarks on a virtual display with Mesa's
 # software renderer: sector rebuild and start-up, the frame pass against the
 # driver floor (all cores, then pinned to two), memory over 1,000 rebuilds,
-# and the real game's passes per second.
+# the memory of playing a demo of 1,000,000 passes headless (bench_demoMemory:
+# about 25 minutes to make the demo, kept in build/run for the next run, and
+# as long to play it), and the real game's passes per second.
 #
 #   bash scripts/bench.sh          everything
 #   bash scripts/bench.sh micro    the benchmark executables only

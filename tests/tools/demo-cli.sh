@@ -59,7 +59,8 @@ missing|No such file or directory
 empty|empty file
 garbage|not a Quarrow demo
 newer|format version 7, newer than this game reads (1)
-truncated|line 2: cut off in the middle of a record
+header|no pass recorded
+truncated|no pass recorded
 absurd|line 2: 99999999 motion events in one pass (at most 4096)
 pipe|not a regular file
 TABLE
@@ -71,6 +72,49 @@ grep -qF "quarrow: cannot record into $work/keep.demo: it exists already (--forc
   fail "--record onto a file: $(cat "$work/err")"
 [ "$(cat "$work/keep.demo")" = precious ] || fail "--record changed the file it refused"
 [ -e "$work/keep.demo.part" ] && fail "--record left a .part behind"
+# What no recording could end well in is refused at once, with --force
+# too: a link to nothing, a folder, a pipe, a .part that is no file or that
+# another game is writing (it holds the lock; a small holder takes it here).
+# Nothing is made and nothing changes.
+mkdir "$work/folder"
+ln -s nowhere "$work/dangling.demo"
+ln -s "$work/folder" "$work/folderlink.demo"
+mkfifo "$work/pipe.demo"
+: >"$work/held.demo.part"
+echo "earlier" >"$work/held.demo.part"
+ln -s "$work/keep.demo" "$work/linkedpart.demo.part"
+python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1])
+fcntl.flock(f, fcntl.LOCK_EX)
+time.sleep(60)' "$work/held.demo.part" &
+holder=$!
+for i in $(seq 1 50); do
+  flock -n "$work/held.demo.part" true || break
+  sleep 0.1
+done
+while IFS='|' read -r file reason; do
+  for force in "" --force; do
+    # shellcheck disable=SC2086
+    expect 2 "--record $file $force" --record "$work/$file" $force
+    [ "$(cat "$work/err")" = "quarrow: cannot record into $work/$file: $reason" ] ||
+      fail "--record $file $force: $(cat "$work/err")"
+  done
+done <<TABLE
+dangling.demo|it is a link to nothing
+folder|it is a folder
+folderlink.demo|it is a folder
+pipe.demo|it is not a regular file
+held.demo|$work/held.demo.part is being written by another game
+linkedpart.demo|$work/linkedpart.demo.part is not a regular file
+TABLE
+kill "$holder"
+wait "$holder" 2>/dev/null
+[ "$(cat "$work/held.demo.part")" = earlier ] || fail "a refused recording changed the .part another game writes"
+[ "$(readlink "$work/dangling.demo")" = nowhere ] || fail "a refused recording changed the link"
+[ -e "$work/folder.part" ] || [ -e "$work/dangling.demo.part" ] || [ -e "$work/pipe.demo.part" ] &&
+  fail "a refused recording left a .part behind"
+[ "$(cat "$work/keep.demo")" = precious ] || fail "a refused recording wrote through a link"
+
 # Without a display the recording that could not start leaves nothing behind.
 expect 1 "--record without a display" --record "$work/new.demo"
 [ -e "$work/new.demo.part" ] || [ -e "$work/new.demo" ] && fail "a failed start left a recording behind"

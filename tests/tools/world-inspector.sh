@@ -12,6 +12,27 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ "$status" -eq 2 ] || fail "no arguments: status $status, expected 2"
 grep -q "^usage: quarrow-world" "$work/err" || fail "no arguments: no usage on stderr"
 
+# Asked for, the usage and the version go to stdout with status 0.
+"$world" --help >"$work/out" 2>"$work/err"; status=$?
+[ "$status" -eq 0 ] || fail "--help: status $status, expected 0"
+grep -q "^usage: quarrow-world" "$work/out" || fail "--help: no usage on stdout"
+grep -q "quarrow-world play DEMO" "$work/out" || fail "--help does not name play"
+[ -s "$work/err" ] && fail "--help writes to stderr: $(cat "$work/err")"
+"$world" --version >"$work/out" 2>"$work/err"; status=$?
+[ "$status" -eq 0 ] || fail "--version: status $status, expected 0"
+grep -Eqx 'quarrow-world [0-9]+\.[0-9]+\.[0-9]+' "$work/out" || fail "--version: $(cat "$work/out")"
+[ -s "$work/err" ] && fail "--version writes to stderr: $(cat "$work/err")"
+# The manual page names every command the usage names, in its synopsis.
+page="$(dirname "$0")/../../data/quarrow-world.6.in"
+"$world" --help | sed -n 's/^ *\(usage: \)\{0,1\}quarrow-world \([a-z-]*\).*/\2/p' >"$work/commands"
+[ "$(wc -l <"$work/commands")" -ge 5 ] || fail "the usage names too few commands: $(cat "$work/commands")"
+sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' "$page" >"$work/synopsis"
+while read -r command; do
+  roff=$(echo "$command" | sed 's/-/\\-/g')
+  grep -qxF ".B quarrow-world $roff" "$work/synopsis" || grep -qxF ".B $roff" "$work/synopsis" ||
+    fail "the manual page's synopsis does not name '$command'"
+done <"$work/commands"
+
 "$world" walk "10,0;smooth:3:98:50" >"$work/out" 2>"$work/err"; status=$?
 [ "$status" -eq 2 ] || fail "bad step: status $status, expected 2"
 grep -q 'step 2, "smooth:3:98:50"' "$work/err" || fail "bad step not named: $(head -n 1 "$work/err")"

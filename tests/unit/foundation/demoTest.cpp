@@ -1,10 +1,16 @@
 // Demo files: what is read back is what was written, every kind of broken
 // file is refused with its reason, and a recording never replaces a file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,15 +55,57 @@ TEST(DemoFile, ReadsBackWhatItWrites) {
   EXPECT_EQ(demoText(demo), text);
 }
 
-// A recording cut off between two passes (the game crashed) plays up to its
-// last whole pass and ends in that pass's world.
+// A recording cut off anywhere (the game was killed, the disk filled up)
+// plays up to its last whole pass and ends in that pass's world: for every
+// length a demo can be cut to, the passes kept are those whose line is there
+// whole, a last line missing only its newline included.
 TEST(DemoFile, ACutOffRecordingPlaysToItsLastWholePass) {
+  const std::string trailer = "end 2 ffffffffffffffff\n";
+  const std::string text = std::string(header) + pass1 + pass2 + trailer;
+  const size_t pass1End = std::strlen(header) + std::strlen(pass1), pass2End = pass1End + std::strlen(pass2);
+  for (size_t length = pass1End - 1; length <= text.size(); ++length) {
+    const std::string cut = text.substr(0, length);
+    Demo demo;
+    std::string error;
+    const size_t kept = length < pass1End - 1 ? 0 : length < pass2End - 1 ? 1 : 2;
+    ASSERT_TRUE(parseDemo(cut, &demo, &error)) << "cut to " << length << " bytes: " << error;
+    EXPECT_EQ(demo.passes.size(), kept) << "cut to " << length << " bytes";
+    EXPECT_EQ(demo.complete, length >= text.size() - 1) << "cut to " << length << " bytes";
+    EXPECT_EQ(demo.finalDigest, kept == 1 ? 0x01b6d1f0074c2588u : 0xffffffffffffffffu) << "cut to " << length;
+    EXPECT_EQ(demo.passes.back().digest, kept == 1 ? 0x01b6d1f0074c2588u : 0xffffffffffffffffu);
+  }
+}
+
+// Passes handed out one at a time are the passes of the file, in order.
+TEST(DemoFile, HandsOutEveryWholePassInOrder) {
+  DemoReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.openText(std::string(header) + pass1 + pass2 + "p 3 5", &error)) << error;
+  EXPECT_EQ(reader.passes(), 2);
+  EXPECT_FALSE(reader.complete());
+  DemoPass pass;
+  ASSERT_TRUE(reader.next(&pass, &error)) << error;
+  EXPECT_EQ(pass.digest, 0x01b6d1f0074c2588u);
+  ASSERT_TRUE(reader.next(&pass, &error)) << error;
+  EXPECT_EQ(pass.keys, 513);
+  error.clear();
+  EXPECT_FALSE(reader.next(&pass, &error));
+  EXPECT_EQ(error, "");
+  // Opened again, the reader knows only the new demo.
+  ASSERT_TRUE(reader.openText(std::string(header) + pass1 + "end 1 01b6d1f0074c2588\n", &error)) << error;
+  EXPECT_EQ(reader.passes(), 1);
+  EXPECT_TRUE(reader.complete());
+  ASSERT_TRUE(reader.next(&pass, &error)) << error;
+  EXPECT_EQ(pass.keys, 0);
+  EXPECT_FALSE(reader.next(&pass, &error));
+}
+
+// A pass holding Escape ended the game it was recorded in: it is the last.
+TEST(DemoFile, AnEscapePassMayOnlyBeTheLast) {
   Demo demo;
   std::string error;
-  ASSERT_TRUE(parseDemo(std::string(header) + pass1 + pass2, &demo, &error)) << error;
-  EXPECT_FALSE(demo.complete);
-  EXPECT_EQ(demo.passes.size(), 2u);
-  EXPECT_EQ(demo.finalDigest, 0xffffffffffffffffu);
+  ASSERT_TRUE(parseDemo(std::string(header) + pass1 + pass2 + "end 2 ffffffffffffffff\n", &demo, &error)) << error;
+  EXPECT_EQ(demo.passes.back().keys & (1u << KeyEscape), 1u << KeyEscape);
 }
 
 TEST(DemoFile, BrokenFilesAreRefusedWithTheirReason) {
@@ -71,8 +119,18 @@ TEST(DemoFile, BrokenFilesAreRefusedWithTheirReason) {
       {"wrong magic", "QUAKE-DEMO 1 1.0.0\n" + std::string(pass1), "not a Quarrow demo"},
       {"garbage", "\x7f" "ELF\x02\x01\x01\n", "not a Quarrow demo"},
       {"newer format", "QUARROW-DEMO 2 9.0.0\n", "format version 2, newer than this game reads (1)"},
-      {"cut in a pass", h + "p 1 512 384 0 0 1 512 38", "line 2: cut off in the middle of a record"},
-      {"cut in the header", "QUARROW-DEMO 1", "line 1: cut off in the middle of a record"},
+      {"only the header", h, "no pass recorded"},
+      {"only the header, without its newline", "QUARROW-DEMO 1 1.0.0", "no pass recorded"},
+      {"the header and a cut-off pass", h + "p 1 512 384 0 0 1 512 38", "no pass recorded"},
+      {"the header and the trailer", h + "end 0 0000000000000000\n", "no pass recorded"},
+      {"cut in the header", "QUARROW-DEMO 1", "line 1: cut off in the middle of the header"},
+      {"a pass after the Escape pass",
+       h + "p 1 512 384 0 512 0 01b6d1f0074c2588\n" + pass2 + "end 2 ffffffffffffffff\n",
+       "line 3: pass 2 after pass 1, whose Escape ended the game"},
+      {"a line longer than any pass", h + "p 1 512 384 0 0 0 " + std::string(maxDemoLineBytes, '0') + "\n",
+       "line 2: longer than any record (at most 106553 bytes)"},
+      {"one endless line", h + std::string(3 * maxDemoLineBytes, 'p'), "line 2: longer than any record"},
+      {"a broken pass before the last line", h + "p 1 512 384 0 0 1 512 38\n" + pass2, "line 2: bad motion event"},
       {"absurd event count", h + "p 1 512 384 0 0 100000000 0 0 0 0 0000000000000000\n",
        "line 2: 100000000 motion events in one pass (at most 4096)"},
       {"fewer events than counted", h + "p 1 512 384 0 0 2 512 384 0 0 0000000000000000\n",
@@ -97,18 +155,68 @@ TEST(DemoFile, BrokenFilesAreRefusedWithTheirReason) {
 }
 
 TEST(DemoFile, OnlyRegularFilesAreRead) {
-  Demo demo;
+  DemoReader demo;
   std::string error;
-  EXPECT_FALSE(readDemo(tempPath("missing").c_str(), &demo, &error));
+  EXPECT_FALSE(demo.open(tempPath("missing").c_str(), &error));
   EXPECT_EQ(error, "No such file or directory");
-  EXPECT_FALSE(readDemo(::testing::TempDir().c_str(), &demo, &error));
+  EXPECT_FALSE(demo.open(::testing::TempDir().c_str(), &error));
   EXPECT_EQ(error, "not a regular file");
   // A pipe nobody writes to would block a plain open for ever.
   const std::string fifo = tempPath("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(readDemo(fifo.c_str(), &demo, &error));
+  EXPECT_FALSE(demo.open(fifo.c_str(), &error));
   EXPECT_EQ(error, "not a regular file");
   unlink(fifo.c_str());
+}
+
+// A huge file is judged by its first bytes and its first overlong line: a
+// 3 GB hole (no disk space taken) is refused after reading at most a line.
+TEST(DemoFile, AHugeFileIsRefusedAtOnce) {
+  const struct {
+    const char* start;
+    const char* reason;
+  } cases[] = {{"", "not a Quarrow demo"}, {header, "line 2: longer than any record"}};
+  for (const auto& c : cases) {
+    const std::string path = tempPath("huge");
+    { std::ofstream(path) << c.start; }
+    ASSERT_EQ(truncate(path.c_str(), 3LL << 30), 0);
+    DemoReader demo;
+    std::string error;
+    EXPECT_FALSE(demo.open(path.c_str(), &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    unlink(path.c_str());
+  }
+}
+
+// Played from a file, a cut-off demo hands out its whole passes.
+TEST(DemoFile, ACutOffFilePlaysItsWholePasses) {
+  const std::string path = tempPath("cut");
+  { std::ofstream(path) << header << pass1 << pass2 << "p 3 530 39"; }
+  DemoReader demo;
+  std::string error;
+  ASSERT_TRUE(demo.open(path.c_str(), &error)) << error;
+  EXPECT_EQ(demo.passes(), 2);
+  DemoPass pass;
+  long handed = 0;
+  while (demo.next(&pass, &error)) ++handed;
+  EXPECT_EQ(handed, 2);
+  EXPECT_EQ(error, "");
+  unlink(path.c_str());
+}
+
+// A file cut shorter after it was checked is not played past what is left.
+TEST(DemoFile, AFileThatChangesWhilePlayingIsNamed) {
+  const std::string path = tempPath("shrinks");
+  { std::ofstream(path) << header << pass1 << pass2; }
+  DemoReader demo;
+  std::string error;
+  ASSERT_TRUE(demo.open(path.c_str(), &error)) << error;
+  ASSERT_EQ(truncate(path.c_str(), off_t(std::strlen(header) + std::strlen(pass1))), 0);
+  DemoPass pass;
+  EXPECT_TRUE(demo.next(&pass, &error)) << error;
+  EXPECT_FALSE(demo.next(&pass, &error));
+  EXPECT_EQ(error, "line 3: the file changed while it was played");
+  unlink(path.c_str());
 }
 
 TEST(DemoRecorder, WritesAsPartThenNamesTheFile) {
@@ -122,17 +230,17 @@ TEST(DemoRecorder, WritesAsPartThenNamesTheFile) {
   pass.pointerY = 384;
   pass.motions.push_back({512, 384, 512, 384});
   pass.digest = 0x01b6d1f0074c2588u;
-  recorder.writePass(pass);
+  ASSERT_TRUE(recorder.writePass(pass, &error)) << error;
   // Every pass is on disk as soon as it is written, under the .part name.
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
   const std::string part = slurp(path + ".part");
   EXPECT_EQ(part.substr(part.find('\n') + 1), pass1);
   ASSERT_TRUE(recorder.finish(0x01b6d1f0074c2588u, &error)) << error;
   EXPECT_EQ(access((path + ".part").c_str(), F_OK), -1);
-  Demo demo;
-  ASSERT_TRUE(readDemo(path.c_str(), &demo, &error)) << error;
-  EXPECT_TRUE(demo.complete);
-  EXPECT_EQ(demo.passes.size(), 1u);
+  DemoReader demo;
+  ASSERT_TRUE(demo.open(path.c_str(), &error)) << error;
+  EXPECT_TRUE(demo.complete());
+  EXPECT_EQ(demo.passes(), 1);
   unlink(path.c_str());
 }
 
@@ -153,6 +261,7 @@ TEST(DemoRecorder, NeverReplacesAFileUnlessAsked) {
   ASSERT_TRUE(recorder.open(path, false, &error)) << error;
   { std::ofstream(path) << "precious"; }
   EXPECT_FALSE(recorder.finish(0, &error));
+  EXPECT_EQ(error, path + " appeared while recording");
   EXPECT_EQ(slurp(path), "precious");
   EXPECT_EQ(access((path + ".part").c_str(), F_OK), 0);
   // Asked to, it replaces both.
@@ -161,6 +270,140 @@ TEST(DemoRecorder, NeverReplacesAFileUnlessAsked) {
   EXPECT_EQ(slurp(path).rfind("QUARROW-DEMO 1 ", 0), 0u);
   EXPECT_EQ(access((path + ".part").c_str(), F_OK), -1);
   unlink(path.c_str());
+}
+
+// What no recording can end well in is refused at once, --force or not:
+// nothing is made, and what was there stays.
+TEST(DemoRecorder, RefusesWhatCannotEndWell) {
+  const std::string path = tempPath("target"), part = path + ".part";
+  const std::string folder = tempPath("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& folder);
+    const char* reason;  // the whole error; "%s" stands for the .part's path
+  } cases[] = {
+      {"a link to nothing", [](const std::string& p, const std::string&) { ASSERT_EQ(symlink("nowhere", p.c_str()), 0); },
+       "it is a link to nothing"},
+      {"a folder", [](const std::string& p, const std::string&) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+       "it is a folder"},
+      {"a link to a folder", [](const std::string& p, const std::string& f) { ASSERT_EQ(symlink(f.c_str(), p.c_str()), 0); },
+       "it is a folder"},
+      {"a pipe", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "it is not a regular file"},
+      {"a .part that is a link", [](const std::string& p, const std::string& f) {
+         ASSERT_EQ(symlink(f.c_str(), (p + ".part").c_str()), 0); }, "%s is not a regular file"},
+      {"a .part that is a folder", [](const std::string& p, const std::string&) {
+         ASSERT_EQ(mkdir((p + ".part").c_str(), 0700), 0); }, "%s is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    for (bool force : {false, true}) {
+      c.make(path, folder);
+      DemoRecorder recorder;
+      std::string error;
+      EXPECT_FALSE(recorder.open(path, force, &error)) << c.name;
+      std::string reason = c.reason;
+      if (reason.rfind("%s", 0) == 0) reason = part + reason.substr(2);
+      EXPECT_EQ(error, reason) << c.name << (force ? " with --force" : "");
+      struct stat info;
+      if (lstat(part.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ADD_FAILURE() << c.name << ": a .part was made";
+      unlink(path.c_str());
+      rmdir(path.c_str());
+      unlink(part.c_str());
+      rmdir(part.c_str());
+    }
+  }
+  rmdir(folder.c_str());
+}
+
+// --force on a link to a file replaces the link itself: the file it led to
+// is never written.
+TEST(DemoRecorder, ForceReplacesALinkNotWhatItLeadsTo) {
+  const std::string path = tempPath("link"), target = tempPath("linked");
+  { std::ofstream(target) << "precious"; }
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  DemoRecorder recorder;
+  std::string error;
+  EXPECT_FALSE(recorder.open(path, false, &error));
+  EXPECT_EQ(error, "it exists already (--force overwrites it)");
+  ASSERT_TRUE(recorder.open(path, true, &error)) << error;
+  ASSERT_TRUE(recorder.finish(0, &error)) << error;
+  struct stat info;
+  ASSERT_EQ(lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(slurp(target), "precious");
+  unlink(path.c_str());
+  unlink(target.c_str());
+}
+
+// Two games recording to one name: the .part the first one writes is
+// locked, and the second is refused, with --force or not, before it has
+// changed a byte of it. A .part no game holds is taken over with --force.
+TEST(DemoRecorder, APartAnotherGameWritesIsLeftAlone) {
+  const std::string path = tempPath("twice"), part = path + ".part";
+  DemoRecorder first, second;
+  std::string error;
+  ASSERT_TRUE(first.open(path, true, &error)) << error;
+  DemoPass pass;
+  pass.digest = 7;
+  ASSERT_TRUE(first.writePass(pass, &error)) << error;
+  const std::string written = slurp(part);
+  ASSERT_EQ(std::count(written.begin(), written.end(), '\n'), 2);  // the header and the pass
+  for (bool force : {false, true}) {
+    EXPECT_FALSE(second.open(path, force, &error));
+    EXPECT_EQ(error, part + " is being written by another game");
+    EXPECT_EQ(slurp(part), written);
+  }
+  ASSERT_TRUE(first.writePass(pass, &error)) << error;
+  first.keep();
+  // The first game is gone and its lock with it.
+  EXPECT_FALSE(second.open(path, false, &error));
+  EXPECT_EQ(error, part + " exists already (--force overwrites it)");
+  ASSERT_TRUE(second.open(path, true, &error)) << error;
+  EXPECT_EQ(slurp(part), written.substr(0, written.find('\n') + 1));
+  second.discard();
+  EXPECT_EQ(access(part.c_str(), F_OK), -1);
+}
+
+// A write that fails part way (here a file size limit, as a full disk does)
+// is undone: the .part ends at its last whole pass, the failure is said
+// once, and the recording stops.
+TEST(DemoRecorder, AFailedWriteLeavesTheWholePasses) {
+  const std::string path = tempPath("full"), part = path + ".part";
+  DemoRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.open(path, false, &error)) << error;
+  DemoPass pass;
+  pass.pointerX = 512;
+  pass.pointerY = 384;
+  pass.motions.push_back({512, 384, 512, 384});
+  pass.digest = 0x01b6d1f0074c2588u;
+  const size_t wholeLength = std::strlen(header) + 3 * std::strlen(pass1);
+  rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlimit small = {rlim_t(wholeLength + 20), old.rlim_max};
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool written[5];
+  std::string errors[5];
+  for (int i = 0; i < 5; ++i) written[i] = recorder.writePass(pass, &errors[i]);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(written[0] && written[1] && written[2]);
+  EXPECT_FALSE(written[3] || written[4]);
+  EXPECT_EQ(errors[3], part + ": File too large");
+  EXPECT_EQ(errors[4], "");
+  EXPECT_TRUE(recorder.stopped());
+  EXPECT_EQ(recorder.passes(), 3);
+  const std::string kept = slurp(part);
+  EXPECT_EQ(kept.size(), wholeLength);
+  Demo demo;
+  ASSERT_TRUE(parseDemo(kept, &demo, &error)) << error;
+  EXPECT_EQ(demo.passes.size(), 3u);
+  EXPECT_FALSE(recorder.finish(0, &error));
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+  EXPECT_EQ(slurp(part), kept);
+  unlink(part.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // arguments, the random draws of the jitter, the sky colour, and the
 // highlight, which must leave the world exactly as it found it.
 #include <gtest/gtest.h>
+#include <SDL/SDL_ttf.h>
+
+#include <algorithm>
 
 #include <GL/gl.h>
 
@@ -12,6 +15,7 @@
 #include "app/gameState.h"
 #include "random/mtrand.h"
 #include "render/frame.h"
+#include "render/recordingNotice.h"
 #include "render/meshRenderer.h"
 #include "render/palette.h"
 #include "shapes/entities.h"
@@ -184,6 +188,54 @@ TEST_F(Frame, CallsAndDrawsComeInOrder) {
   // Presenting swaps exactly once in either order: deferred here, strict in renderFrame.
   presentFrame();
   EXPECT_EQ(glRecorder::swaps(), 1);
+}
+
+// A recording notice is one textured quad drawn last, over everything
+// (the depth test off, then on again), for noticeFrames frames; before and
+// after, the frame makes exactly the calls it makes without notices.
+TEST_F(Frame, ARecordingNoticeIsDrawnLastForItsFramesOnly) {
+  TTF_Init();
+  font = TTF_OpenFont("SCRIPTBL.TTF", 60);
+  screenWidth = 1024;
+  screenHeight = 768;
+  glRecorder::reset();
+  // The texture's name is made once per process.
+  const std::vector<std::string> skip = {"glVertex3f", "glTexCoord2d", "glTexCoord2f", "glColor3f", "glGenTextures"};
+  renderFrame();
+  presentFrame();
+  const std::vector<std::string> plain = glRecorder::callNames(skip);
+  showRecordingNotice("Recording stopped: No space left on device");
+  glRecorder::Primitive quad = {};
+  for (int frame = 0; frame <= noticeFrames; ++frame) {
+    glRecorder::reset();
+    renderFrame();
+    presentFrame();
+    const std::vector<std::string> names = glRecorder::callNames(skip);
+    if (frame == noticeFrames) {
+      EXPECT_EQ(names, plain) << "after the notice";
+      break;
+    }
+    // The first frame makes the texture, the others only draw it.
+    std::vector<std::string> want = plain;
+    const std::vector<std::string> made = {"TTF_RenderUTF8_Solid", "SDL_DisplayFormatAlpha", "SDL_FreeSurface",
+                                           "glBindTexture", "glTexImage2D", "glTexParameteri", "glTexParameteri",
+                                           "SDL_FreeSurface"};
+    const std::vector<std::string> drawn = {"glPushMatrix", "glLoadIdentity", "glDisable", "glBindTexture", "glEnable",
+                                            "glBegin", "glEnd", "glDisable", "glEnable", "glPopMatrix"};
+    auto at = std::find(want.begin(), want.end(), strictFrameOrder() ? "glFinish" : "glFlush");
+    at = want.insert(at, drawn.begin(), drawn.end());
+    if (frame == 0) want.insert(at, made.begin(), made.end());
+    EXPECT_EQ(names, want) << "frame " << frame << " of the notice";
+    quad = glRecorder::primitives().back();
+  }
+  ASSERT_EQ(quad.corners.size(), 4u);
+  // In front of the camera at eye depth 2, centred, in the lower part of the view.
+  EXPECT_EQ(quad.corners[0].z, -2);
+  EXPECT_EQ(quad.corners[0].x, -quad.corners[1].x);
+  EXPECT_LT(quad.corners[0].y, -0.7);
+  EXPECT_GT(quad.corners[2].y, quad.corners[0].y);
+  TTF_CloseFont(font);
+  font = nullptr;
 }
 
 TEST_F(Frame, DrawsTakeTheirArgumentsFromTheState) {
