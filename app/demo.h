@@ -8,7 +8,8 @@
 //   ...
 //   end <passes> <final digest>
 // Passes count from 1. <held keys> is the BoundKey mask, <buttons> the
-// SDL 1.2 button mask, the n motion events are those the source handed to
+// SDL 1.2 button mask, both as the input source gave them (taps included),
+// the n motion events are those the source handed to
 // sampling that pass, in order, and <digest> is worldDigest() after the pass.
 // A recording is written as FILE.part, one whole pass at a time, and renamed
 // to FILE once its trailer is written; a file with no trailer (a recording

@@ -13,6 +13,7 @@
 #include "buildInfo.h"
 
 const char* const fontFileName = "SCRIPTBL.TTF";
+const char* const helpFontFileName = "DejaVuSans-Bold.ttf";
 
 // What became of one place the font may be in.
 enum class FontLookup { opened, absent, failed };
@@ -28,7 +29,9 @@ static std::string parentOf(const std::string& path) {
 // followed, so each leading "../" of the configured way from the program
 // folder to the data folder can be taken off the text, and the message names
 // a plain path such as "/usr/share/quarrow/SCRIPTBL.TTF".
-std::string installedFontPath(const std::string& exePath) {
+std::string installedFontPath(const std::string& exePath) { return installedDataPath(exePath, fontFileName); }
+
+std::string installedDataPath(const std::string& exePath, const char* name) {
   if (exePath.find('/') == std::string::npos) return std::string();
   std::string folder = parentOf(exePath);
   std::string way = QUARROW_DATA_FROM_BINDIR;
@@ -37,7 +40,7 @@ std::string installedFontPath(const std::string& exePath) {
     way.erase(0, way.size() > 2 ? 3 : 2);
   }
   if (!way.empty()) folder += "/" + way;
-  return folder + "/" + fontFileName;
+  return folder + "/" + name;
 }
 
 // The path of the running program, or "" where /proc is not mounted.
@@ -118,4 +121,16 @@ TTF_Font* openFontFile(int pointSize, std::string& failure) {
               installed + "\"";
   }
   return nullptr;
+}
+
+// The help's face is found as the game's own is, but its absence is no
+// error: the game's own face at the same size stands in for it.
+TTF_Font* openHelpFont(int pointSize) {
+  TTF_Font* font = nullptr;
+  std::string reason;
+  if (openAt(helpFontFileName, pointSize, &font, reason) == FontLookup::opened) return font;
+  const std::string installed = installedDataPath(executablePath(), helpFontFileName);
+  if (!installed.empty() && openAt(installed.c_str(), pointSize, &font, reason) == FontLookup::opened) return font;
+  std::string failure;
+  return openFontFile(pointSize, failure);
 }

@@ -7,6 +7,8 @@ typedef struct _TTF_Font TTF_Font;
 
 // The name the font file has wherever the game looks for it.
 extern const char* const fontFileName;
+// The name of the help's and the notices' font file, DejaVu Sans Bold.
+extern const char* const helpFontFileName;
 
 // Opens the font at `pointSize`: "SCRIPTBL.TTF" in the working directory
 // when one is there, else the copy in the data folder of the installed game
@@ -20,3 +22,11 @@ TTF_Font* openFontFile(int pointSize, std::string& failure);
 // "<prefix>/bin/quarrow" gives "<prefix>/share/quarrow/SCRIPTBL.TTF" (with
 // the folders the build was configured with). Empty when `exePath` has no folder.
 std::string installedFontPath(const std::string& exePath);
+// The same for any file of the data folder named `name`.
+std::string installedDataPath(const std::string& exePath, const char* name);
+
+// Opens the help's font, "DejaVuSans-Bold.ttf", at `pointSize`: in the
+// working directory, else in the installed data folder, else (when neither
+// can be opened) the game's own font at that size. Null only when none of
+// them opens.
+TTF_Font* openHelpFont(int pointSize);

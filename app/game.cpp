@@ -21,12 +21,12 @@
 #include "app/stateDigest.h"
 #include "app/world.h"
 #include "app/pass.h"
+#include "app/playerKeys.h"
 #include "input/inputSource.h"
 #include "input/sdlSource.h"
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/levelText.h"
-#include "render/recordingNotice.h"
 #include "render/renderThread.h"
 
 // SIGINT, SIGTERM, SIGHUP (the terminal went away) and SIGQUIT (Ctrl-\\) end
@@ -34,7 +34,7 @@
 // shut-down runs, with exit status 0. The handlers are installed before SDL
 // starts, so SDL keeps its hands off them (it only takes signals still at
 // their default) and the window's close request, which SDL reports as the
-// same quit event, stays ignored. The handler only sets its own flag;
+// same quit event, does not end the game: it only shows how to. The handler only sets its own flag;
 // quitRequested stays the quit action's. SDL starts without its
 // "parachute", which would shut SDL down inside a crash signal's handler
 // and can deadlock on a lock Xlib holds: a crash keeps its default action
@@ -124,6 +124,7 @@ bool initGame() {
 // Video, then the font and its library, then SDL. After a failed start-up
 // there may be no font and no font library to release.
 static void shutDown() {
+  stopPlayerKeys();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (font != nullptr) TTF_CloseFont(font);
   font = nullptr;
@@ -194,16 +195,19 @@ static void recordPass(DemoSession& session) {
   std::fprintf(stderr, "quarrow: recording stopped: %s; the game goes on, %ld passes kept in %s\n", error.c_str(),
                session.recorder.passes(), session.recorder.partPath().c_str());
   const size_t colon = error.rfind(": ");
-  showRecordingNotice(("Recording stopped: " + error.substr(colon == std::string::npos ? 0 : colon + 2)).c_str());
+  showNotice("Recording stopped: " + error.substr(colon == std::string::npos ? 0 : colon + 2), recordingNoticeSeconds,
+             true);
 }
 
-// While a demo plays, the player's own input is ignored but for Escape.
-static bool escapeHeld() {
-  SDL_PumpEvents();
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-  }
-  return SDL_GetKeyState(nullptr)[SDLK_ESCAPE] != 0;
+// While a demo plays, the player's own input is ignored but for Escape and
+// the keys the game keeps for the player (input/requests.h).
+static bool escapeHeld() { return drainSdlEvents(); }
+
+// A pass's frame: what shows over the scene is settled first, on this
+// thread, since the frame may be drawn on the render thread.
+static void passFrame() {
+  planOverlays();
+  renderFrame();
 }
 
 static double millisecondsBetween(const timespec& a, const timespec& b) {
@@ -227,7 +231,7 @@ static void runLoop(DemoSession& session) {
     }
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    runPass(renderFrame);
+    runPass(passFrame);
     // A recording draws on this thread (see runGame), so the pass is done
     // with the state here, and its record is on disk before the sleep.
     if (session.recording()) recordPass(session);
@@ -239,6 +243,11 @@ static void runLoop(DemoSession& session) {
     // the render thread during the sleep.
     if (session.playing() && session.firstDiffering == 0 && worldDigest() != session.pass.digest)
       session.firstDiffering = session.played;
+    // Escape during a pause ends the game at once, with no further pass.
+    if (!afterFrameShown(terminationRequested)) {
+      if (session.playing()) session.stoppedEarly = true;
+      break;
+    }
   }
   if (session.playing() && terminationRequested && session.played < session.demo.passes())
     session.stoppedEarly = true;
@@ -343,6 +352,7 @@ int runGame(const GameOptions& options) {
     chooseRenderThread(false);
   }
   if (session.playing()) inputSource = playbackSource(&session.pass);
+  startPlayerKeys(options.mode != GameOptions::TimeDemo);
   buildBackdropTexture();
   generateFirstSector();
   SDL_PumpEvents();

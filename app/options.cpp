@@ -7,7 +7,8 @@
 
 static const char usageText[] =
     "usage: quarrow [OPTION]\n"
-    "Walk an endless land, reshape it and reach the goals. Escape quits.\n"
+    "Walk an endless land, reshape it and reach the goals. Escape quits;\n"
+    "F1 or H shows the controls, P pauses, F12 saves a screenshot.\n"
     "\n"
     "  --record FILE    play and record a demo into FILE (written as FILE.part\n"
     "                   until the game ends)\n"

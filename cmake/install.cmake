@@ -1,16 +1,17 @@
 # Installing Quarrow the way a Linux game is installed, and packing it as a
 # Debian package with CPack. Included from the top CMakeLists.txt right after
-# project(): the generated header must be on the include path before the
-# first target is made, while the install rules, which name the targets and
+# project(): the generated header must exist before the first target is
+# made, while the install rules, which name the targets and
 # the font the build found, are deferred to the end of the top directory.
 #
 #   cmake --install build [--prefix P]     (DESTDIR works as usual)
 #   bash scripts/package.sh                (the .deb, through cpack -G DEB)
 #
-# Installed: bin/quarrow, bin/quarrow-world; share/quarrow/SCRIPTBL.TTF (a
-# copy of the font with its licence, or in the Debian package a link to the
-# font package's file); the menu entry and its icons; manual pages in
+# Installed: bin/quarrow, bin/quarrow-world; share/quarrow/SCRIPTBL.TTF and
+# the help's DejaVuSans-Bold.ttf (copies of the fonts with their licences,
+# or in the Debian package links to the font packages' files); the menu entry and its icons; manual pages in
 # section 6; the README (with its picture) and the licence.
+
 # Debian names the documentation folder after the package, in lower case.
 set(CMAKE_INSTALL_DOCDIR share/doc/quarrow CACHE PATH "Documentation (share/doc/quarrow)")
 include(GNUInstallDirs)
@@ -19,6 +20,8 @@ option(QUARROW_DEBIAN_PACKAGE
   "Install as the Debian package does: the font as a link to fonts-dancingscript's file, Debian's doc files" OFF)
 set(QUARROW_FONT_LINK_TARGET /usr/share/fonts/opentype/dancingscript/DancingScript-Bold.otf CACHE STRING
   "With QUARROW_DEBIAN_PACKAGE: the file share/quarrow/SCRIPTBL.TTF links to (fonts-dancingscript's)")
+set(QUARROW_HELP_FONT_LINK_TARGET /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf CACHE STRING
+  "With QUARROW_DEBIAN_PACKAGE: the file share/quarrow/DejaVuSans-Bold.ttf links to (fonts-dejavu-core's)")
 
 # The game finds its data folder from its own executable, so what it is told
 # is only the way from the one folder to the other ("../share/quarrow"):
@@ -129,12 +132,16 @@ function(quarrow_install_rules)
     # The package depends on fonts-dancingscript instead of carrying a copy:
     # the data folder holds a link to that package's file, relative as
     # Debian wants links within /usr.
+    # The help's font, likewise, links to fonts-dejavu-core's file.
     file(RELATIVE_PATH link ${CMAKE_INSTALL_FULL_DATADIR}/quarrow ${QUARROW_FONT_LINK_TARGET})
+    file(RELATIVE_PATH helpLink ${CMAKE_INSTALL_FULL_DATADIR}/quarrow ${QUARROW_HELP_FONT_LINK_TARGET})
     install(CODE "
       set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUARROW_DATA_DIR}\")
       file(MAKE_DIRECTORY \"\${dir}\")
       file(CREATE_LINK \"${link}\" \"\${dir}/SCRIPTBL.TTF\" SYMBOLIC)
-      message(STATUS \"Installing: \${dir}/SCRIPTBL.TTF -> ${link}\")")
+      message(STATUS \"Installing: \${dir}/SCRIPTBL.TTF -> ${link}\")
+      file(CREATE_LINK \"${helpLink}\" \"\${dir}/DejaVuSans-Bold.ttf\" SYMBOLIC)
+      message(STATUS \"Installing: \${dir}/DejaVuSans-Bold.ttf -> ${helpLink}\")")
   else()
     # A copy of the font the build found, under the name the game opens,
     # with that font's own licence next to it.
@@ -145,6 +152,10 @@ function(quarrow_install_rules)
     endif()
     install(FILES ${QUARROW_FONT_SOURCE} DESTINATION ${QUARROW_DATA_DIR} RENAME SCRIPTBL.TTF)
     install(FILES ${licence} DESTINATION ${QUARROW_DATA_DIR} RENAME SCRIPTBL.TTF-LICENSE.txt)
+    # And the help's font beside it.
+    install(FILES ${QUARROW_HELP_FONT_SOURCE} DESTINATION ${QUARROW_DATA_DIR})
+    install(FILES ${CMAKE_SOURCE_DIR}/data/fonts/DejaVu-LICENSE.txt DESTINATION ${QUARROW_DATA_DIR}
+      RENAME DejaVuSans-Bold.ttf-LICENSE.txt)
   endif()
 
   install(FILES ${CMAKE_SOURCE_DIR}/data/quarrow.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -183,10 +194,10 @@ objects. The game needs an OpenGL display; Escape quits.")
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The libraries come from dpkg-shlibdeps, except that the SDL 1.2 rule it
-  # finds is widened first (cmake/debianShlibs.cmake); the font is a
-  # dependency of its own.
+  # finds is widened first (cmake/debianShlibs.cmake; libpng's comes from
+  # there too); the fonts are dependencies of their own.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dancingscript")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dancingscript, fonts-dejavu-core")
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debianShlibs.cmake)
   include(CPack)
 endfunction()

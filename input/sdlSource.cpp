@@ -17,16 +17,43 @@
 // motion to the window's edge, followed by the loss of the mouse focus. That
 // motion is dropped, and the pointer's position is the one classic SDL would
 // hold. On the classic library the events are passed on untouched.
+//
+// Buttons and keys are read as states once a pass, so a press and release
+// that both fall between two readings (a quick click, a touchpad's tap,
+// `xdotool key`) would never be seen. The press events drained in the same
+// pass fill that gap: a button pressed among the events waiting at a
+// reading, or drained after the last one, counts as down at this reading; a
+// key pressed among the events drained before the key reading counts as
+// down at it. A press that is still down reads as before.
+//
+// A key the player held down in another window must not act when the
+// window gets the keyboard: classic SDL puts such a key into its key state
+// without an event; sdl12-compat sends a press for it when the pointer
+// enters the window, before the keyboard focus arrives (seen under Xvfb),
+// or with the first repeat the X server makes after that. A key therefore
+// counts only once its press has been seen while the window had the
+// keyboard; a press that comes without the keyboard focus, and the keys the
+// X server reports down when the focus arrives, are held from another
+// window and count from their next press on.
 #include "input/sdlSource.h"
 
 #include <SDL/SDL.h>
+#include <SDL/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include "app/gameState.h"
 #include "input/inputSource.h"
+#include "input/requests.h"
 
 // SDL key codes of the bound keys, bit by bit of the held-key mask.
 static const SDLKey boundKeyCodes[boundKeyCount] = {
     SDLK_LEFT, SDLK_RIGHT, SDLK_DOWN, SDLK_UP, SDLK_MINUS, SDLK_0, SDLK_SPACE, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_ESCAPE,
+};
+
+// The X key symbols of the bound keys, in the same order.
+static const KeySym boundKeySymbols[boundKeyCount] = {
+    XK_Left, XK_Right, XK_Down, XK_Up, XK_minus, XK_0, XK_space, XK_Prior, XK_Next, XK_Escape,
 };
 
 // sdl12-compat reports itself as 1.2.50 or later; classic SDL 1.2 ended at 1.2.15.
@@ -36,10 +63,22 @@ static bool compat = false;
 // Where classic SDL would say the pointer last was, for rebuilding motions.
 static int lastX = 0, lastY = 0;
 
+static uint16_t armedKeys = 0;      // bound keys whose press the window saw, not yet released
+static uint16_t heldOutside = 0;    // bound keys down when the keyboard focus last arrived, not yet released
+static uint16_t tappedKeys = 0;     // bound keys pressed since the last key reading
+static uint8_t lateButtons = 0;     // buttons pressed in events drained after the last button reading
+static int eventsAtReading = 0;     // events waiting at this pass's button reading
+static int eventsDrained = 0;       // events drained in this pass so far
+static bool haveKeyboard = true;      // the window has the keyboard focus (no event says so at start-up on classic SDL)
+
 void startSdlInput() {
   const SDL_version* linked = SDL_Linked_Version();
   compat = linked != nullptr && linked->major == 1 && linked->minor == 2 && linked->patch >= firstCompatPatch;
   lastX = lastY = 0;
+  armedKeys = tappedKeys = heldOutside = 0;
+  lateButtons = 0;
+  eventsAtReading = eventsDrained = 0;
+  haveKeyboard = true;
 }
 
 bool sdlIsCompat() { return compat; }
@@ -66,6 +105,95 @@ static void classicPointer(int* x, int* y) {
   }
 }
 
+// The BoundKey bit of an SDL key, or 0 for a key the game does not bind.
+static uint16_t boundKeyBit(SDLKey key) {
+  for (int k = 0; k < boundKeyCount; ++k) {
+    if (boundKeyCodes[k] == key) return uint16_t(1u << k);
+  }
+  return 0;
+}
+
+// The SDL 1.2 mask bit of a pressed button (1 left, 2 middle, 3 right; the
+// wheel's 4 and 5 are no buttons here).
+static uint8_t buttonBit(Uint8 button) { return button >= 1 && button <= 3 ? uint8_t(SDL_BUTTON(button)) : 0; }
+
+// The bound keys the X server reports down now; none where the window's X
+// display cannot be had.
+static uint16_t boundKeysDownInX() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr) return 0;
+  Display* display = info.info.x11.display;
+  char keys[32];
+  XQueryKeymap(display, keys);
+  uint16_t down = 0;
+  for (int k = 0; k < boundKeyCount; ++k) {
+    const KeyCode code = XKeysymToKeycode(display, boundKeySymbols[k]);
+    if (code != 0 && (keys[code / 8] & (1 << (code % 8)))) down = uint16_t(down | (1u << k));
+  }
+  return down;
+}
+
+// The requests of the keys the game keeps for itself: F1 or H the help, P
+// the pause, F12 a screenshot.
+static void noteKeyRequest(SDLKey key) {
+  if (key == SDLK_F1 || key == SDLK_h) noteRequest(RequestHelp);
+  if (key == SDLK_p) noteRequest(RequestPause);
+  if (key == SDLK_F12) noteRequest(RequestScreenshot);
+}
+
+// One drained event that is no motion: keys arm and disarm, presses are
+// latched (when `latch`), requests noted.
+static void noteEvent(const SDL_Event& event, bool latch) {
+  switch (event.type) {
+    case SDL_KEYDOWN: {
+      if (haveKeyboard) noteKeyRequest(event.key.keysym.sym);
+      const uint16_t bit = boundKeyBit(event.key.keysym.sym);
+      if (bit == 0) break;
+      if (!haveKeyboard || (heldOutside & bit)) {
+        heldOutside = uint16_t(heldOutside | bit);
+        break;
+      }
+      armedKeys = uint16_t(armedKeys | bit);
+      if (latch) tappedKeys = uint16_t(tappedKeys | bit);
+      break;
+    }
+    case SDL_KEYUP:
+      armedKeys = uint16_t(armedKeys & ~boundKeyBit(event.key.keysym.sym));
+      heldOutside = uint16_t(heldOutside & ~boundKeyBit(event.key.keysym.sym));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (latch && eventsDrained > eventsAtReading) lateButtons = uint8_t(lateButtons | buttonBit(event.button.button));
+      break;
+    case SDL_ACTIVEEVENT:
+      if (!(event.active.state & SDL_APPINPUTFOCUS)) break;
+      haveKeyboard = event.active.gain != 0;
+      if (haveKeyboard) heldOutside = uint16_t(boundKeysDownInX() & ~armedKeys);
+      break;
+    case SDL_QUIT:
+      noteRequest(RequestClose);
+      break;
+    case SDL_VIDEOEXPOSE:
+      noteRequest(RequestRedraw);
+      break;
+    default:
+      break;
+  }
+}
+
+// The buttons pressed among the events waiting now, which the pass drains
+// after this reading (and which noteEvent then does not count again).
+static uint8_t buttonsPressedInWaitingEvents() {
+  static SDL_Event waiting[1024];
+  eventsAtReading = SDL_PeepEvents(waiting, 1024, SDL_PEEKEVENT, SDL_ALLEVENTS);
+  if (eventsAtReading < 0) eventsAtReading = 0;
+  uint8_t pressed = 0;
+  for (int i = 0; i < eventsAtReading; ++i) {
+    if (waiting[i].type == SDL_MOUSEBUTTONDOWN) pressed = uint8_t(pressed | buttonBit(waiting[i].button.button));
+  }
+  return pressed;
+}
+
 static void beginSdlPass(int* pointerX, int* pointerY, uint8_t* buttons) {
   SDL_PumpEvents();
   SDL_GetMouseState(pointerX, pointerY);
@@ -73,6 +201,9 @@ static void beginSdlPass(int* pointerX, int* pointerY, uint8_t* buttons) {
   // Only the mask is used: the relative outputs are SDL's own running totals.
   int unusedX = 0, unusedY = 0;
   *buttons = SDL_GetRelativeMouseState(&unusedX, &unusedY);
+  *buttons = uint8_t(*buttons | lateButtons | buttonsPressedInWaitingEvents());
+  lateButtons = 0;
+  eventsDrained = 0;
 }
 
 // Classic SDL's relative motion for an event at (x, y); false when classic
@@ -91,7 +222,11 @@ static bool rebuildMotion(MotionEvent* m) {
 static bool nextSdlMotion(MotionEvent* motion) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    if (event.type != SDL_MOUSEMOTION) continue;
+    ++eventsDrained;
+    if (event.type != SDL_MOUSEMOTION) {
+      noteEvent(event, true);
+      continue;
+    }
     motion->x = event.motion.x;
     motion->y = event.motion.y;
     motion->xrel = event.motion.xrel;
@@ -106,13 +241,38 @@ static bool nextSdlMotion(MotionEvent* motion) {
 
 static void warpSdlPointer(int x, int y) { SDL_WarpMouse(Uint16(x), Uint16(y)); }
 
-static uint16_t heldSdlKeys() {
+// The keys down in SDL's key state that count (see the top of the file).
+static uint16_t armedKeysDown() {
   const Uint8* keys = SDL_GetKeyState(nullptr);
   uint16_t held = 0;
   for (int k = 0; k < boundKeyCount; ++k) {
     if (keys[boundKeyCodes[k]]) held = uint16_t(held | (1u << k));
   }
+  return uint16_t(held & armedKeys);
+}
+
+// Called once the pass has drained its events.
+static uint16_t heldSdlKeys() {
+  const uint16_t held = uint16_t(armedKeysDown() | tappedKeys);
+  tappedKeys = 0;
   return held;
+}
+
+bool drainSdlEvents() {
+  SDL_PumpEvents();
+  bool escapePressed = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    const bool armed = (armedKeys & boundKeyBit(SDLK_ESCAPE)) != 0;
+    noteEvent(event, false);
+    if (!armed && (armedKeys & boundKeyBit(SDLK_ESCAPE))) escapePressed = true;
+  }
+  return escapePressed || (armedKeysDown() & boundKeyBit(SDLK_ESCAPE)) != 0;
+}
+
+void forgetSdlPresses() {
+  tappedKeys = 0;
+  lateButtons = 0;
 }
 
 static const InputSource sdlSource = {beginSdlPass, nextSdlMotion, warpSdlPointer, heldSdlKeys};

@@ -10,3 +10,11 @@ void startSdlInput();
 const InputSource* sdlInputSource();
 // True when the loaded SDL 1.2 is sdl12-compat (the SDL 1.2 interface over SDL 2).
 bool sdlIsCompat();
+// Outside the passes (a demo playing back, the last picture held, the
+// pause): pumps and drains every waiting event, noting the requests and
+// which keys are down, and dropping the rest, motion included. True when
+// Escape counts as pressed: held, or pressed and released among these events.
+bool drainSdlEvents();
+// Forgets the presses latched for the next pass, for a game that resumes
+// after a pause: what was pressed while it stood still does not act.
+void forgetSdlPresses();

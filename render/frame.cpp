@@ -1,6 +1,7 @@
 // One frame: the sky, the camera with its jitter, the backdrop, the edit
 // highlight, the player, the land with its mini-map and mirrored copy, the
-// level text and the entities, then the flush or the swap.
+// level text and the entities, what shows over the scene, then the flush or
+// the swap.
 #include "render/frame.h"
 
 #include <GL/gl.h>
@@ -17,7 +18,7 @@
 #include "render/drawPool.h"
 #include "render/frameState.h"
 #include "render/meshRenderer.h"
-#include "render/recordingNotice.h"
+#include "render/overlay.h"
 #include "render/renderThread.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
@@ -119,8 +120,8 @@ static void drawFrame() {
   while (frame.next < frame.count) frame.drawNext();  // the entities
   glPopMatrix();
   finishPlannedDraws();
-  drawRecordingNotice();
   endFrameState(state);
+  drawOverlays();
   if (strictFrameOrder()) {
     glFinish();
     SDL_GL_SwapBuffers();

@@ -5,8 +5,9 @@
 # Debian's hardening flags (cmake/install.cmake asks dpkg-buildflags), then
 # `cpack -G DEB`. As Debian places games, the programs go to /usr/games (on
 # the PATH of every user; the game finds /usr/share/quarrow from there all
-# the same), and the data folder's SCRIPTBL.TTF is a link to
-# fonts-dancingscript's file.
+# the same), the data folder's SCRIPTBL.TTF is a link to
+# fonts-dancingscript's file, and its DejaVuSans-Bold.ttf one to
+# fonts-dejavu-core's.
 # The package is reproducible: its one date is the commit's
 # (SOURCE_DATE_EPOCH, from git unless set), and no path of the build machine
 # is in it, so the same commit gives the same bytes in any folder.

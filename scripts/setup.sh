@@ -10,7 +10,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   googletest libgtest-dev
   xvfb xauth xdotool x11-utils python3-xlib
-  imagemagick
+  imagemagick libpng-dev
   fonts-dancingscript fonts-dejavu-core
   clang libclang-rt-dev g++-aarch64-linux-gnu g++-i686-linux-gnu libc6-dev-arm64-cross libc6-dev-i386-cross qemu-user
   dpkg-dev file lintian desktop-file-utils man-db

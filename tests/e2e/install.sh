@@ -25,6 +25,8 @@ for f in bin/quarrow bin/quarrow-world; do [ -x "$top/$f" ] || fail "$f is not i
 [ -f "$data/SCRIPTBL.TTF" ] && [ ! -L "$data/SCRIPTBL.TTF" ] || fail "no font copy in share/quarrow"
 cmp -s "$data/SCRIPTBL.TTF" "$QUARROW_FONT" || fail "share/quarrow/SCRIPTBL.TTF is not the build's font"
 grep -q -E "SIL Open Font License|Bitstream" "$data/SCRIPTBL.TTF-LICENSE.txt" || fail "no font licence beside the font"
+cmp -s "$data/DejaVuSans-Bold.ttf" "$(dirname "$QUARROW_FONT")/DejaVuSans-Bold.ttf" || fail "no copy of the help's font in share/quarrow"
+grep -q "Bitstream" "$data/DejaVuSans-Bold.ttf-LICENSE.txt" || fail "no licence beside the help's font"
 desktop-file-validate "$top/share/applications/quarrow.desktop" || fail "desktop entry does not validate"
 grep -q '^Categories=.*Game;' "$top/share/applications/quarrow.desktop" || fail "desktop entry is not in Game"
 grep -q '^Comment=.*Escape' "$top/share/applications/quarrow.desktop" || fail "desktop entry does not say that Escape quits"
@@ -37,7 +39,8 @@ page=$(MANWIDTH=100 man -l "$top/share/man/man6/quarrow.6.gz" 2>"$stage/man.err"
 for heading in SYNOPSIS OPTIONS CONTROLS FILES "EXIT STATUS"; do
   echo "$page" | grep -q "^$heading" || fail "man page has no $heading section"
 done
-for word in --help --version --record --play --timedemo --force SCRIPTBL.TTF Escape SIGHUP; do
+for word in --help --version --record --play --timedemo --force SCRIPTBL.TTF DejaVuSans-Bold.ttf Escape SIGHUP F1 F12 \
+  XDG_PICTURES_DIR "Press Escape to quit" Paused; do
   echo "$page" | grep -q -e "$word" || fail "man page does not mention $word"
 done
 MANWIDTH=100 man -l "$top/share/man/man6/quarrow-world.6.gz" | grep -q "quarrow-world startup" ||

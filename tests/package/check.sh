@@ -32,7 +32,7 @@ version=$(sed -n 's/^project(Quarrow VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 [ "$(field Section)" = games ] || fail "section $(field Section)"
 depends=$(field Depends)
 echo "package: Depends: $depends"
-for needed in fonts-dancingscript libsdl-ttf2.0-0 libc6 libgl1; do
+for needed in fonts-dancingscript fonts-dejavu-core libsdl-ttf2.0-0 libc6 libgl1 libpng16-16 libx11-6; do
   echo "$depends" | tr ',' '\n' | grep -q "^ *$needed\b" || fail "no dependency on $needed"
 done
 
@@ -79,6 +79,13 @@ link=$(grep ' ./usr/share/quarrow/SCRIPTBL.TTF -> ' "$work/contents" | sed 's/.*
 [ "$(realpath -m "/usr/share/quarrow/$link")" = "$font_target" ] || fail "SCRIPTBL.TTF points to $link"
 if dpkg-query -W fonts-dancingscript >/dev/null 2>&1; then
   dpkg-query -L fonts-dancingscript | grep -qx "$font_target" || fail "fonts-dancingscript has no $font_target"
+fi
+help_target=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+link=$(grep ' ./usr/share/quarrow/DejaVuSans-Bold.ttf -> ' "$work/contents" | sed 's/.* -> //') ||
+  fail "share/quarrow/DejaVuSans-Bold.ttf is not a link"
+[ "$(realpath -m "/usr/share/quarrow/$link")" = "$help_target" ] || fail "DejaVuSans-Bold.ttf points to $link"
+if dpkg-query -W fonts-dejavu-core >/dev/null 2>&1; then
+  dpkg-query -L fonts-dejavu-core | grep -qx "$help_target" || fail "fonts-dejavu-core has no $help_target"
 fi
 grep -E '\.(ttf|otf|TTF|OTF)$' "$work/contents" | grep -v -- ' -> ' && fail "the package carries a font file of its own"
 

@@ -532,3 +532,84 @@ SDL_Surface* TTF_RenderUTF8_Solid(TTF_Font* font, const char* text, SDL_Color fg
   }
   return s;
 }
+
+// The overlays' text: 32 bits a pixel with alpha, as SDL_ttf's blended
+// rendering gives, ink fully covered and the rest clear.
+SDL_Surface* TTF_RenderUTF8_Blended(TTF_Font* font, const char* text, SDL_Color fg) {
+  record("TTF_RenderUTF8_Blended", {double(fg.r), double(fg.g), double(fg.b)});
+  gl.texts.push_back(text);
+  if (font == nullptr || text[0] == '\0') return nullptr;
+  const int w = int(std::strlen(text)) * glRecorder::charWidth;
+  const int h = glRecorder::textHeightPixels;
+  SDL_Surface* s = newSurface(w, h, 4, w * 4);
+  SDL_PixelFormat* f = s->format;
+  f->Amask = 0xff000000u, f->Rmask = 0xff0000u, f->Gmask = 0xff00u, f->Bmask = 0xffu;
+  f->Ashift = 24, f->Rshift = 16, f->Gshift = 8, f->Bshift = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Uint32 pixel = (glRecorder::isInk(x, y) ? 0xff000000u : 0u) | (Uint32(fg.r) << 16) |
+                           (Uint32(fg.g) << 8) | Uint32(fg.b);
+      std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4, &pixel, 4);
+    }
+  }
+  return s;
+}
+
+int TTF_SizeUTF8(TTF_Font* font, const char* text, int* w, int* h) {
+  if (font == nullptr) return -1;
+  if (w != nullptr) *w = int(std::strlen(text)) * glRecorder::charWidth;
+  if (h != nullptr) *h = glRecorder::textHeightPixels;
+  return 0;
+}
+
+int TTF_FontLineSkip(const TTF_Font*) { return glRecorder::textHeightPixels + 2; }
+
+int SDL_LockSurface(SDL_Surface*) { return 0; }
+void SDL_UnlockSurface(SDL_Surface*) {}
+
+// --- GL entry points of the overlays -----------------------------------------
+
+namespace {
+struct SavedAttributes {
+  std::set<unsigned> enabledCaps;
+  unsigned bound;
+  float colour[4];
+};
+std::vector<SavedAttributes> attributeStack;
+}  // namespace
+
+// Only what the overlays push is kept: the enabled capabilities, the bound
+// texture and the current colour.
+void glPushAttrib(GLbitfield mask) {
+  record("glPushAttrib", {double(mask)});
+  SavedAttributes saved{gl.enabledCaps, gl.bound, {gl.colour[0], gl.colour[1], gl.colour[2], gl.colour[3]}};
+  attributeStack.push_back(saved);
+}
+void glPopAttrib(void) {
+  record("glPopAttrib", {});
+  if (attributeStack.empty()) {
+    anomaly("glPopAttrib with nothing pushed");
+    return;
+  }
+  const SavedAttributes& saved = attributeStack.back();
+  gl.enabledCaps = saved.enabledCaps;
+  gl.bound = saved.bound;
+  std::memcpy(gl.colour, saved.colour, sizeof gl.colour);
+  attributeStack.pop_back();
+}
+void glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar) {
+  record("glOrtho", {left, right, bottom, top, zNear, zFar});
+}
+void glRasterPos2i(GLint x, GLint y) { record("glRasterPos2i", {double(x), double(y)}); }
+void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid*) {
+  record("glDrawPixels", {double(width), double(height), double(format), double(type)});
+}
+// Reads a picture of nothing but zeros.
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels) {
+  record("glReadPixels", {double(x), double(y), double(width), double(height), double(format), double(type)});
+  if (format == GL_RGBA && type == GL_UNSIGNED_BYTE) std::memset(pixels, 0, size_t(width) * size_t(height) * 4);
+}
+void glDeleteTextures(GLsizei n, const GLuint* textures) {
+  record("glDeleteTextures", {double(n)});
+  for (GLsizei i = 0; i < n; ++i) gl.textures.erase(textures[i]);
+}

@@ -2,8 +2,13 @@
 // the C linkage and signatures of SDL's own declarations.
 #include "tests/seam/sdlInput.h"
 
+#include <SDL/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 #include <cstring>
 #include <deque>
+#include <set>
 
 namespace {
 
@@ -15,14 +20,26 @@ struct InputState {
   int relativeX = 0, relativeY = 0;    // motion pumped since the last relative read
   std::deque<SDL_Event> arriving;      // events that reach SDL at the next pump
   std::deque<SDL_Event> pumped;        // events waiting to be polled
+  std::deque<SDL_Event> duringDrain;   // events that reach SDL at the next poll
   Uint8 keys[SDLK_LAST] = {};
   std::vector<sdlInput::Warp> warps;
   std::vector<std::string> calls;
   bool compat = false;                 // behave like sdl12-compat
   bool moved = false;                  // a motion event has been reported
+  std::set<int> keysDownInX;           // the keys the X server says are down
+  Uint8 arrivingKeys[SDLK_LAST] = {};  // key state as of the next pump
 };
 
 InputState state;
+
+SDL_Event keyEvent(SDLKey key, bool down) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  return event;
+}
 
 SDL_Event motionEvent(int x, int y, int xrel, int yrel) {
   SDL_Event event;
@@ -75,7 +92,59 @@ void queueEvent(const SDL_Event& event) { state.arriving.push_back(event); }
 
 void holdButtons(Uint8 mask) { state.buttons = mask; }
 
-void setKey(SDLKey key, bool down) { state.keys[key] = down ? 1 : 0; }
+void setKey(SDLKey key, bool down) {
+  state.arrivingKeys[key] = down ? 1 : 0;
+  state.arriving.push_back(keyEvent(key, down));
+  if (down) state.keysDownInX.insert(key);
+  else state.keysDownInX.erase(key);
+}
+
+void tapKey(SDLKey key) {
+  state.arriving.push_back(keyEvent(key, true));
+  state.arriving.push_back(keyEvent(key, false));
+}
+
+void tapButton(Uint8 button) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.button.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = button;
+  event.button.state = SDL_PRESSED;
+  state.arriving.push_back(event);
+  event.button.type = SDL_MOUSEBUTTONUP;
+  event.button.state = SDL_RELEASED;
+  state.arriving.push_back(event);
+}
+
+void tapButtonDuringDrain(Uint8 button) {
+  tapButton(button);
+  for (int i = 0; i < 2; ++i) {
+    state.duringDrain.push_front(state.arriving.back());
+    state.arriving.pop_back();
+  }
+}
+
+void focusWithKeyHeld(SDLKey key, bool pressLater) {
+  state.keysDownInX.insert(key);
+  SDL_Event focus;
+  std::memset(&focus, 0, sizeof focus);
+  focus.active.type = SDL_ACTIVEEVENT;
+  focus.active.gain = 0;
+  focus.active.state = SDL_APPINPUTFOCUS;
+  state.arriving.push_back(focus);  // the other window took the keyboard
+  // sdl12-compat reports the key when the pointer comes in, before the focus.
+  if (state.compat && !pressLater) repeatHeldKey(key);
+  focus.active.gain = 1;
+  state.arriving.push_back(focus);
+  if (!state.compat) state.arrivingKeys[key] = 1;
+}
+
+void repeatHeldKey(SDLKey key) {
+  state.arrivingKeys[key] = 1;
+  state.arriving.push_back(keyEvent(key, true));
+}
+
+void releaseHeldKey(SDLKey key) { setKey(key, false); }
 
 int pointerX() { return state.pointerX; }
 int pointerY() { return state.pointerY; }
@@ -98,6 +167,7 @@ void SDL_PumpEvents(void) {
   }
   state.arriving.clear();
   state.sampledButtons = state.buttons;
+  std::memcpy(state.keys, state.arrivingKeys, sizeof state.keys);
 }
 
 Uint8 SDL_GetMouseState(int* x, int* y) {
@@ -129,6 +199,8 @@ int SDL_PeepEvents(SDL_Event* events, int numevents, SDL_eventaction action, Uin
 
 int SDL_PollEvent(SDL_Event* event) {
   state.calls.push_back("SDL_PollEvent");
+  state.pumped.insert(state.pumped.end(), state.duringDrain.begin(), state.duringDrain.end());
+  state.duringDrain.clear();
   if (state.pumped.empty()) return 0;
   if (event != nullptr) {
     *event = state.pumped.front();
@@ -159,4 +231,43 @@ Uint8* SDL_GetKeyState(int* numkeys) {
   state.calls.push_back("SDL_GetKeyState");
   if (numkeys != nullptr) *numkeys = SDLK_LAST;
   return state.keys;
+}
+
+// The window's X display, as SDL 1.2 on X11 gives it: a display the X
+// stand-ins below recognise.
+static int standInDisplay;
+
+int SDL_GetWMInfo(SDL_SysWMinfo* info) {
+  state.calls.push_back("SDL_GetWMInfo");
+  info->subsystem = SDL_SYSWM_X11;
+  info->info.x11.display = reinterpret_cast<Display*>(&standInDisplay);
+  return 1;
+}
+
+// The bound keys' X symbols; the key code of entry i is 8 + i (X key codes
+// start at 8). Other symbols have no key here.
+static const struct {
+  KeySym symbol;
+  SDLKey key;
+} xKeys[] = {{XK_Left, SDLK_LEFT},   {XK_Right, SDLK_RIGHT}, {XK_Down, SDLK_DOWN},       {XK_Up, SDLK_UP},
+             {XK_minus, SDLK_MINUS}, {XK_0, SDLK_0},         {XK_space, SDLK_SPACE},     {XK_Prior, SDLK_PAGEUP},
+             {XK_Next, SDLK_PAGEDOWN}, {XK_Escape, SDLK_ESCAPE}};
+
+KeyCode XKeysymToKeycode(Display* display, KeySym symbol) {
+  if (display != reinterpret_cast<Display*>(&standInDisplay)) return 0;
+  for (size_t i = 0; i < sizeof xKeys / sizeof xKeys[0]; ++i) {
+    if (xKeys[i].symbol == symbol) return KeyCode(8 + i);
+  }
+  return 0;
+}
+
+int XQueryKeymap(Display* display, char keys[32]) {
+  state.calls.push_back("XQueryKeymap");
+  std::memset(keys, 0, 32);
+  if (display != reinterpret_cast<Display*>(&standInDisplay)) return 0;
+  for (size_t i = 0; i < sizeof xKeys / sizeof xKeys[0]; ++i) {
+    const int code = int(8 + i);
+    if (state.keysDownInX.count(xKeys[i].key)) keys[code / 8] = char(keys[code / 8] | (1 << (code % 8)));
+  }
+  return 1;
 }

@@ -44,8 +44,30 @@ void leaveWindow(int x, int y);
 void queueEvent(const SDL_Event& event);
 // Buttons held from now on, as an SDL_BUTTON mask.
 void holdButtons(Uint8 mask);
-// Holds or releases a key.
+// The user holds or releases a key in the window: the key state changes and
+// a key event waits for the next pump.
 void setKey(SDLKey key, bool down);
+// The user presses and releases a key between two pumps: both events wait,
+// the key state is up before and after.
+void tapKey(SDLKey key);
+// The same for a button (SDL_BUTTON_LEFT, ...).
+void tapButton(Uint8 button);
+// A button tapped while the game drains its events: the two events reach
+// SDL at the next SDL_PollEvent, which pumps as SDL's own does.
+void tapButtonDuringDrain(Uint8 button);
+// The window gets the keyboard while the user holds `key` down in another
+// window, as each library reports it, after the loss of the keyboard to
+// that window: classic SDL puts the key into its key state with no event;
+// sdl12-compat reports a press before the gain of the input focus (when the
+// pointer comes in), or (`pressLater`) only with the first repeat of the X
+// server at a later pump. Either way the X server reports the key down from
+// now on.
+void focusWithKeyHeld(SDLKey key, bool pressLater);
+// sdl12-compat's key press of the first repeat of a key held since before
+// the focus came (see focusWithKeyHeld).
+void repeatHeldKey(SDLKey key);
+// The user lets go of a key held since before the focus came.
+void releaseHeldKey(SDLKey key);
 
 // Where the pointer really is (after the user's moves and the game's warps).
 int pointerX();

@@ -18,7 +18,10 @@ def main():
     message = event.ClientMessage(window=window, client_type=protocols,
                                   data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(message, event_mask=X.NoEventMask)
-    d.flush()
+    # A round trip, not just a flush: closing the connection right after a
+    # flush lost the message about one time in four (seen on both SDL 1.2
+    # libraries, which then never got the request).
+    d.sync()
     d.close()
 
 

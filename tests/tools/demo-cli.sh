@@ -22,6 +22,7 @@ expect() {
 
 expect 0 "--help" --help
 grep -q '^usage: quarrow ' "$work/out" || fail "--help prints no usage"
+grep -q 'F1 or H shows the controls, P pauses, F12 saves a screenshot' "$work/out" || fail "--help does not name the game's own keys"
 [ -s "$work/err" ] && fail "--help writes to stderr"
 expect 0 "--version" --version
 grep -Eq '^quarrow [0-9]+\.[0-9]+' "$work/out" || fail "--version: $(cat "$work/out")"

@@ -11,7 +11,8 @@ xdotool and lets the game go on (SIGCONT). Whatever the step does is then
 waiting in the game's X connection when pass N + 1 reads its input, on any
 machine and at any speed. A "N wait" step only waits for pass N, and a
 "N shot FILE" step takes a screenshot of the window GAME_WINDOW names while
-the game stands stopped, so the picture belongs to that pass and no other.
+the game stands stopped, so the picture belongs to that pass and no other; a
+"N run PROGRAM ARGS..." step runs that program instead of xdotool.
 
 Status 0 when every step was done; 3, with a line on stderr, when the game
 ended or ran past a step before the driver could stop it."""
@@ -87,6 +88,8 @@ def main():
                 return 3
             if action[0] == "shot":
                 subprocess.run(["import", "-window", os.environ["GAME_WINDOW"], action[1]], check=True)
+            elif action[0] == "run":
+                subprocess.run(action[1:], check=True)
             else:
                 subprocess.run(["xdotool"] + action, check=True)
         finally:

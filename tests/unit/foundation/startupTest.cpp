@@ -335,7 +335,8 @@ TEST_F(Spine, StartUpSetsTheStateThenOpensWindowMarkerQueuesFontAndText) {
 
 // Escape held from the start ends the loop after the first pass; held from
 // a later pass, after that one. Each pass draws, swaps and then sleeps 50 ms,
-// and the close request that arrives meanwhile changes nothing.
+// and the close request that arrives meanwhile only shows its hint (whose
+// texture and font go at shut-down).
 TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
   const int pressAfterDelay[] = {0, 3};
   for (int press : pressAfterDelay) {
@@ -383,8 +384,11 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
       if (calls[i] == "SDL_Delay 50") lastSleep = i;
     }
     std::vector<std::string> expectedTail = endOfLastPass();
+    expectedTail.insert(expectedTail.end(), {"glDeleteTextures 1", "TTF_CloseFont"});
     for (const std::string& c : shutDownCalls()) expectedTail.push_back(c);
     EXPECT_EQ(tailFrom(calls, lastSleep), expectedTail) << "press after sleep " << press;
+    const std::vector<std::string>& texts = glRecorder::renderedTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Press Escape to quit"), texts.end()) << press;
 
     // Events are pumped once at start-up and once in every pass.
     EXPECT_EQ(pumpsBeforeFirstSleep, 2);

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "app/demo.h"
 #include "input/inputSource.h"
+#include "input/requests.h"
 #include "input/sampling.h"
 #include "input/sdlSource.h"
 #include "input/translate.h"
@@ -198,25 +200,151 @@ TEST_F(Sampling, WhileEditingThePointerMovesFreely) {
   }
 }
 
-TEST_F(Sampling, TheCloseRequestAndOtherEventsAreDropped) {
-  world::buildLand();
-  SDL_Event event = {};
-  event.type = SDL_QUIT;
-  sdlInput::queueEvent(event);
-  event = {};
-  event.type = SDL_KEYDOWN;
-  event.key.keysym.sym = SDLK_ESCAPE;
-  sdlInput::queueEvent(event);
-  event = {};
-  event.type = SDL_MOUSEBUTTONDOWN;
-  event.button.button = SDL_BUTTON_LEFT;
-  sdlInput::queueEvent(event);
+// The close request and the game's own keys give no command and never end
+// the game; they are noted as requests for the game to take between passes.
+TEST_F(Sampling, TheCloseRequestAndTheGamesOwnKeysGiveRequestsNotCommands) {
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    unsigned request;
+  };
+  auto key = [](SDLKey k) {
+    SDL_Event e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    return e;
+  };
+  auto of = [](Uint8 type) {
+    SDL_Event e = {};
+    e.type = type;
+    return e;
+  };
+  SDL_Event wheel = {};
+  wheel.type = SDL_MOUSEBUTTONDOWN;
+  wheel.button.button = SDL_BUTTON_WHEELUP;
+  const Case cases[] = {
+      {"close", of(SDL_QUIT), RequestClose},       {"expose", of(SDL_VIDEOEXPOSE), RequestRedraw},
+      {"F1", key(SDLK_F1), RequestHelp},           {"H", key(SDLK_h), RequestHelp},
+      {"P", key(SDLK_p), RequestPause},            {"F12", key(SDLK_F12), RequestScreenshot},
+      {"an unbound key", key(SDLK_a), 0},          {"the wheel", wheel, 0},
+  };
+  for (const Case& c : cases) {
+    world::reset();
+    world::buildLand();
+    resetInput();
+    takeRequests();
+    sdlInput::queueEvent(c.event);
+    EXPECT_TRUE(pass().empty()) << c.name;
+    EXPECT_EQ(sdlInput::eventsWaiting(), 0) << c.name;
+    EXPECT_EQ(takeRequests(), c.request) << c.name;
+    translateInput();
+    updateWorld();
+    EXPECT_EQ(quitRequested, 0) << c.name;
+  }
+}
+
+// A press and release that both fall between two readings count as held at
+// the next reading, for that pass only, on either library; taps of the
+// buttons give their clicks. A tap that reaches SDL while the pass drains
+// its events counts at the next pass.
+TEST_F(Sampling, ATapBetweenTwoReadingsCountsOnceAtTheNext) {
+  const SDLKey keys[boundKeyCount] = {SDLK_LEFT, SDLK_RIGHT, SDLK_DOWN,   SDLK_UP,       SDLK_MINUS,
+                                      SDLK_0,    SDLK_SPACE, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_ESCAPE};
+  const CommandType commands[boundKeyCount] = {InKeyLeft,  InKeyRight, InKeyDown,   InKeyUp,       InKeyMinus,
+                                               InKeyZero,  InKeySpace, InKeyPageUp, InKeyPageDown, InKeyEscape};
+  const struct {
+    Uint8 button;
+    std::vector<Sampled> expected;
+  } buttons[] = {{SDL_BUTTON_LEFT, {leftClick}}, {SDL_BUTTON_RIGHT, {rightClick}}, {SDL_BUTTON_MIDDLE, {}}};
+  for (int compat = 0; compat < 2; ++compat) {
+    for (int k = 0; k < boundKeyCount; ++k) {
+      world::reset();
+      resetInput();
+      if (compat) sdlInput::behaveLikeCompat();
+      startSdlInput();
+      sdlInput::tapKey(keys[k]);
+      EXPECT_EQ(pass(), (std::vector<Sampled>{{commands[k], {}}})) << "key " << k << " compat " << compat;
+      EXPECT_TRUE(pass().empty()) << "key " << k << " compat " << compat;
+    }
+    for (const auto& b : buttons) {
+      world::reset();
+      resetInput();
+      if (compat) sdlInput::behaveLikeCompat();
+      startSdlInput();
+      sdlInput::tapButton(b.button);
+      EXPECT_EQ(pass(), b.expected) << "button " << int(b.button) << " compat " << compat;
+      EXPECT_TRUE(pass().empty()) << "button " << int(b.button) << " compat " << compat;
+      // The same tap arriving in the middle of a pass's drain.
+      sdlInput::tapButtonDuringDrain(b.button);
+      EXPECT_TRUE(pass().empty()) << "button " << int(b.button) << " compat " << compat;
+      EXPECT_EQ(pass(), b.expected) << "late button " << int(b.button) << " compat " << compat;
+      EXPECT_TRUE(pass().empty()) << "late button " << int(b.button) << " compat " << compat;
+    }
+  }
+  // Held through a reading, a key reads as before: once a pass while down.
+  sdlInput::setKey(SDLK_UP, true);
+  sdlInput::tapKey(SDLK_LEFT);
+  EXPECT_EQ(pass(), (std::vector<Sampled>{{InKeyLeft, {}}, {InKeyUp, {}}}));
+  EXPECT_EQ(pass(), (std::vector<Sampled>{{InKeyUp, {}}}));
+  sdlInput::setKey(SDLK_UP, false);
   EXPECT_TRUE(pass().empty());
-  EXPECT_EQ(sdlInput::eventsWaiting(), 0);
-  EXPECT_TRUE(sdlInput::warps().empty());
-  translateInput();
-  updateWorld();
-  EXPECT_EQ(quitRequested, 0);
+}
+
+// A recording holds what the game acted on: the tapped key and button.
+TEST_F(Sampling, ARecordingHoldsTheTaps) {
+  DemoPass capture;
+  inputSource = recordingSource(sdlInputSource(), &capture);
+  sdlInput::tapKey(SDLK_PAGEUP);
+  sdlInput::tapButton(SDL_BUTTON_RIGHT);
+  EXPECT_EQ(pass(), (std::vector<Sampled>{rightClick, {InKeyPageUp, {}}}));
+  EXPECT_EQ(capture.keys, 1u << KeyPageUp);
+  EXPECT_EQ(capture.buttons, buttonRightMask);
+  pass();
+  EXPECT_EQ(capture.keys, 0u);
+  EXPECT_EQ(capture.buttons, 0u);
+}
+
+// A key held down in another window when the window gets the keyboard does
+// nothing until it is released and pressed again in the window: classic SDL
+// reports it in its key state, sdl12-compat as a press with the focus or at
+// a later pump. Outside the passes (a demo playing, the pause) Escape
+// follows the same rule.
+TEST_F(Sampling, AKeyHeldBeforeTheFocusCountsOnlyOncePressedAgain) {
+  const struct {
+    const char* name;
+    bool compat, pressLater;
+  } cases[] = {{"classic", false, false}, {"compat, press with the focus", true, false},
+               {"compat, press later", true, true}};
+  for (const auto& c : cases) {
+    for (int outside = 0; outside < 2; ++outside) {
+      world::reset();
+      resetInput();
+      if (c.compat) sdlInput::behaveLikeCompat();
+      startSdlInput();
+      EXPECT_TRUE(pass().empty()) << c.name;
+      sdlInput::focusWithKeyHeld(SDLK_ESCAPE, c.pressLater);
+      auto sample = [&]() -> bool {
+        if (outside) return drainSdlEvents();
+        const std::vector<Sampled> got = pass();
+        return !got.empty();
+      };
+      EXPECT_FALSE(sample()) << c.name << " outside " << outside;
+      if (c.pressLater) sdlInput::repeatHeldKey(SDLK_ESCAPE);
+      EXPECT_FALSE(sample()) << c.name << " outside " << outside;
+      EXPECT_FALSE(sample()) << c.name << " outside " << outside;
+      sdlInput::releaseHeldKey(SDLK_ESCAPE);
+      EXPECT_FALSE(sample()) << c.name << " outside " << outside;
+      sdlInput::setKey(SDLK_ESCAPE, true);
+      EXPECT_TRUE(sample()) << c.name << " outside " << outside;
+      EXPECT_TRUE(sample()) << c.name << " outside " << outside;
+      sdlInput::setKey(SDLK_ESCAPE, false);
+      EXPECT_FALSE(sample()) << c.name << " outside " << outside;
+      // A tap outside the passes counts too.
+      sdlInput::tapKey(SDLK_ESCAPE);
+      EXPECT_TRUE(sample()) << c.name << " outside " << outside;
+      EXPECT_FALSE(sample()) << c.name << " outside " << outside;
+    }
+  }
 }
 
 // The pointer's motion pushes the player, and the warp back pushes the other way.

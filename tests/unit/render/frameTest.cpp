@@ -15,7 +15,7 @@
 #include "app/gameState.h"
 #include "random/mtrand.h"
 #include "render/frame.h"
-#include "render/recordingNotice.h"
+#include "render/overlay.h"
 #include "render/meshRenderer.h"
 #include "render/palette.h"
 #include "shapes/entities.h"
@@ -190,50 +190,50 @@ TEST_F(Frame, CallsAndDrawsComeInOrder) {
   EXPECT_EQ(glRecorder::swaps(), 1);
 }
 
-// A recording notice is one textured quad drawn last, over everything
-// (the depth test off, then on again), for noticeFrames frames; before and
-// after, the frame makes exactly the calls it makes without notices.
-TEST_F(Frame, ARecordingNoticeIsDrawnLastForItsFramesOnly) {
+// A notice (the recording's, when it stops, or any other) is drawn last,
+// over everything: after the scene and before the flush or the finish, with
+// the depth test off for it and on again after. Before and after it shows,
+// the frame makes exactly the calls it makes without notices.
+TEST_F(Frame, ANoticeIsDrawnLastOverEverythingWhileItShows) {
   TTF_Init();
-  font = TTF_OpenFont("SCRIPTBL.TTF", 60);
+  font = TTF_OpenFont("SCRIPTBL.TTF", 22);
   screenWidth = 1024;
   screenHeight = 768;
   glRecorder::reset();
-  // The texture's name is made once per process.
-  const std::vector<std::string> skip = {"glVertex3f", "glTexCoord2d", "glTexCoord2f", "glColor3f", "glGenTextures"};
+  const std::vector<std::string> skip = {"glVertex3f", "glTexCoord2d", "glTexCoord2f", "glColor3f", "glColor4f"};
   renderFrame();
   presentFrame();
   const std::vector<std::string> plain = glRecorder::callNames(skip);
-  showRecordingNotice("Recording stopped: No space left on device");
-  glRecorder::Primitive quad = {};
-  for (int frame = 0; frame <= noticeFrames; ++frame) {
-    glRecorder::reset();
-    renderFrame();
-    presentFrame();
-    const std::vector<std::string> names = glRecorder::callNames(skip);
-    if (frame == noticeFrames) {
-      EXPECT_EQ(names, plain) << "after the notice";
-      break;
-    }
-    // The first frame makes the texture, the others only draw it.
-    std::vector<std::string> want = plain;
-    const std::vector<std::string> made = {"TTF_RenderUTF8_Solid", "SDL_DisplayFormatAlpha", "SDL_FreeSurface",
-                                           "glBindTexture", "glTexImage2D", "glTexParameteri", "glTexParameteri",
-                                           "SDL_FreeSurface"};
-    const std::vector<std::string> drawn = {"glPushMatrix", "glLoadIdentity", "glDisable", "glBindTexture", "glEnable",
-                                            "glBegin", "glEnd", "glDisable", "glEnable", "glPopMatrix"};
-    auto at = std::find(want.begin(), want.end(), strictFrameOrder() ? "glFinish" : "glFlush");
-    at = want.insert(at, drawn.begin(), drawn.end());
-    if (frame == 0) want.insert(at, made.begin(), made.end());
-    EXPECT_EQ(names, want) << "frame " << frame << " of the notice";
-    quad = glRecorder::primitives().back();
-  }
+  OverlayImage notice = makeTextPanel(font, "Recording stopped: No space left on device", TextTone{255, 163, 23});
+  overlayPlan.notices[0] = &notice;
+  overlayPlan.noticeCount = 1;
+  glRecorder::reset();
+  const bool depthTest = glRecorder::enabled(GL_DEPTH_TEST), culling = glRecorder::enabled(GL_CULL_FACE);
+  renderFrame();
+  presentFrame();
+  std::vector<std::string> want = plain;
+  const std::vector<std::string> drawn = {"glPushAttrib", "glMatrixMode", "glPushMatrix", "glLoadIdentity", "glOrtho",
+                                          "glMatrixMode", "glPushMatrix", "glLoadIdentity", "glDisable", "glDisable",
+                                          "glEnable", "glBlendFunc", "glEnable", "glBindTexture", "glBegin", "glEnd",
+                                          "glDisable", "glMatrixMode", "glPopMatrix", "glMatrixMode", "glPopMatrix",
+                                          "glPopAttrib"};
+  want.insert(std::find(want.begin(), want.end(), strictFrameOrder() ? "glFinish" : "glFlush"), drawn.begin(),
+              drawn.end());
+  EXPECT_EQ(glRecorder::callNames(skip), want);
+  const glRecorder::Primitive& quad = glRecorder::primitives().back();
   ASSERT_EQ(quad.corners.size(), 4u);
-  // In front of the camera at eye depth 2, centred, in the lower part of the view.
-  EXPECT_EQ(quad.corners[0].z, -2);
-  EXPECT_EQ(quad.corners[0].x, -quad.corners[1].x);
-  EXPECT_LT(quad.corners[0].y, -0.7);
-  EXPECT_GT(quad.corners[2].y, quad.corners[0].y);
+  // Along the bottom of the window, centred, in window pixels.
+  EXPECT_NEAR(quad.corners[0].x + quad.corners[2].x, 1024, 1);
+  EXPECT_EQ(quad.corners[1].y, 20);
+  // What the notice turned off for itself is as it was.
+  EXPECT_EQ(glRecorder::enabled(GL_DEPTH_TEST), depthTest);
+  EXPECT_EQ(glRecorder::enabled(GL_CULL_FACE), culling);
+  overlayPlan = OverlayPlan();
+  glRecorder::reset();
+  renderFrame();
+  presentFrame();
+  EXPECT_EQ(glRecorder::callNames(skip), plain) << "once the notice is gone";
+  freeOverlayImage(&notice);
   TTF_CloseFont(font);
   font = nullptr;
 }
