@@ -18,6 +18,7 @@
 #include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/options.h"
+#include "app/pace.h"
 #include "app/stateDigest.h"
 #include "app/world.h"
 #include "app/pass.h"
@@ -235,7 +236,7 @@ static void runLoop(DemoSession& session) {
     // A recording draws on this thread (see runGame), so the pass is done
     // with the state here, and its record is on disk before the sleep.
     if (session.recording()) recordPass(session);
-    if (!timed) SDL_Delay(50);
+    waitForNextPass(start, timed);
     presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
     clock_gettime(CLOCK_MONOTONIC, &end);
     if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));

@@ -1,4 +1,6 @@
 // The input source of the real game: SDL 1.2's events, pointer, buttons and keys.
+// The browser build gives the same interface from the page's input
+// (input/browserSource.cpp).
 #pragma once
 
 struct InputSource;

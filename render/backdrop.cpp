@@ -3,7 +3,6 @@
 #include "render/backdrop.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cstdlib>
 #include <vector>
@@ -32,7 +31,10 @@ void buildBackdropTexture() {
   glBindTexture(GL_TEXTURE_2D, backdropTexture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, 3, backdropSize, backdropSize, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+  // Level 0 alone: with the nearest-texel minifying filter GL never reads
+  // another level, so mipmaps would change no pixel (and a browser's GL
+  // emulation has no gluBuild2DMipmaps).
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, backdropSize, backdropSize, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
 }
 
 // Draws the backdrop quad in white, so the texture shows as it is, and
@@ -41,15 +43,18 @@ void buildBackdropTexture() {
 void drawBackdrop() {
   glBindTexture(GL_TEXTURE_2D, backdropTexture);
   glEnable(GL_TEXTURE_2D);
-  glBegin(GL_QUADS);
+  // The colour goes before glBegin: it is the same for every corner, and a
+  // browser's GL emulation expects each corner inside glBegin to carry the
+  // same attributes.
   glColor3f(1, 1, 1);
-  glTexCoord2d(0, 1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 1);
   glVertex3f(-25, 40, 10);
-  glTexCoord2d(1, 1);
+  glTexCoord2f(1, 1);
   glVertex3f(25, 40, 10);
-  glTexCoord2d(1, 0);
+  glTexCoord2f(1, 0);
   glVertex3f(25, 10, 40);
-  glTexCoord2d(0, 0);
+  glTexCoord2f(0, 0);
   glVertex3f(-25, 10, 40);
   glEnd();
   glDisable(GL_TEXTURE_2D);

@@ -13,9 +13,15 @@
 #include "app/gameState.h"
 #include "shapes/skeleton.h"
 
-// One channel of a packed pixel, widened back to 8 bits.
-static uint8_t channelOf(Uint32 pixel, Uint32 mask, Uint8 shift, Uint8 loss) {
-  return uint8_t(((pixel & mask) >> shift) << loss);
+// One channel of a packed pixel, widened back to 8 bits. The shift and the
+// loss come from the mask itself: not every SDL fills in the format's
+// shift and loss fields (Emscripten's leaves them 0).
+static uint8_t channelOf(Uint32 pixel, Uint32 mask) {
+  if (mask == 0) return 0;
+  int shift = 0, bits = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  while (shift + bits < 32 && ((mask >> (shift + bits)) & 1) != 0) ++bits;
+  return uint8_t(((pixel & mask) >> shift) << (bits < 8 ? 8 - bits : 0));
 }
 
 // The pixels of a 32-bit surface as rows of R, G, B, A bytes with no gap
@@ -31,13 +37,39 @@ std::vector<uint8_t> rgbaBytesOf(const SDL_Surface* surface) {
     for (int x = 0; x < surface->w; ++x) {
       Uint32 pixel;
       std::memcpy(&pixel, row + size_t(x) * 4, 4);
-      *out++ = channelOf(pixel, f->Rmask, f->Rshift, f->Rloss);
-      *out++ = channelOf(pixel, f->Gmask, f->Gshift, f->Gloss);
-      *out++ = channelOf(pixel, f->Bmask, f->Bshift, f->Bloss);
-      *out++ = f->Amask != 0 ? channelOf(pixel, f->Amask, f->Ashift, f->Aloss) : 255;
+      *out++ = channelOf(pixel, f->Rmask);
+      *out++ = channelOf(pixel, f->Gmask);
+      *out++ = channelOf(pixel, f->Bmask);
+      *out++ = f->Amask != 0 ? channelOf(pixel, f->Amask) : 255;
     }
   }
   return bytes;
+}
+
+bool uploadTextImage(SDL_Surface* converted, unsigned int* texture) {
+  // The pixels of a surface are there only while it is locked (in a browser
+  // they are read back from a canvas then). It is freed locked: SDL_FreeSurface
+  // unlocks it first, and Emscripten's SDL refuses an unlock with GL on (it
+  // would copy the pixels back into its canvas).
+  if (SDL_LockSurface(converted) != 0) {
+    SDL_FreeSurface(converted);
+    return false;
+  }
+  if (*texture == 0) glGenTextures(1, texture);
+  glBindTexture(GL_TEXTURE_2D, *texture);
+  const std::vector<uint8_t> rgba = rgbaBytesOf(converted);
+  // GL_RGBA rather than GL_RGBA8, which WebGL 1 refuses: GL picks 8 bits a
+  // channel for it all the same. The texture is not a power of two wide,
+  // which WebGL 1 samples only when clamped to the edge; the quad's texture
+  // coordinates never leave [0, 1], so only the linear filter at the border
+  // texels sees the difference, and the text's border is transparent.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, converted->w, converted->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  SDL_FreeSurface(converted);
+  return true;
 }
 
 // Renders `text` in `colour` with `font` into textTexture (made on the first
@@ -51,16 +83,10 @@ void setLevelText(const char* text, const SDL_Color& colour) {
   SDL_Surface* converted = SDL_DisplayFormatAlpha(glyphs);
   SDL_FreeSurface(glyphs);
   if (converted == nullptr) return;
-  textWidth = uint16_t(converted->w);
-  textHeight = uint16_t(converted->h);
-  if (textTexture == 0) glGenTextures(1, &textTexture);
-  glBindTexture(GL_TEXTURE_2D, textTexture);
-  const std::vector<uint8_t> rgba = rgbaBytesOf(converted);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, converted->w, converted->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               rgba.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  SDL_FreeSurface(converted);
+  const int width = converted->w, height = converted->h;
+  if (!uploadTextImage(converted, &textTexture)) return;
+  textWidth = uint16_t(width);
+  textHeight = uint16_t(height);
 }
 
 void setLevelText(const char* text, const TextColour& colour) {

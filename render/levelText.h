@@ -18,3 +18,8 @@ void drawLevelText(const Vec3& position, float scale);
 // The pixels of a 32-bit surface as rows of R, G, B, A bytes, whatever its
 // channel masks and pitch: what GL is given as GL_RGBA.
 std::vector<uint8_t> rgbaBytesOf(const SDL_Surface* surface);
+// Makes `converted` (a surface of SDL_DisplayFormatAlpha) the image of
+// `*texture`, making the texture on first use: RGBA, linear filters, clamped
+// to the edge. Frees the surface; false (texture unchanged) when its pixels
+// cannot be had. Leaves the texture bound.
+bool uploadTextImage(SDL_Surface* converted, unsigned int* texture);

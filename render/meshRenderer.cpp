@@ -51,14 +51,20 @@ struct DrawVertices {
 };
 
 // Finds a vertex's index by its address: open addressing, at most half
-// full, stamped per draw so that nothing needs clearing. Vertices are
-// 56-byte records the allocator hands out 64 bytes apart, hence the shift.
+// full, stamped per draw so that nothing needs clearing. How far apart the
+// allocator puts vertices depends on the platform (64 bytes on x86-64, 40 in
+// wasm32, where a vertex is 36 bytes), but it is never less than a vertex's
+// size: the address counted in vertex sizes gives vertices made one after
+// another neighbouring slots, never the same one, whatever the spacing.
+// (Hashing the address >> 6 took two vertices 40 bytes apart to one slot,
+// and the probing that followed 94 % of a pass in wasm.)
 struct VertexSlot {
   const MeshVertex* vertex;
   uint32_t stamp;
   int32_t index;
 };
-const int vertexAddressShift = 6;
+
+static size_t slotOf(const MeshVertex* v, size_t mask) { return (uintptr_t(v) / sizeof(MeshVertex)) & mask; }
 
 std::vector<DrawnCorner> cornerScratch;  // the stream of the draw in progress
 
@@ -133,7 +139,7 @@ static void beginStamp(CornerScratch& s) {
 // The index of a vertex in the draw's arrays, adding it on first sight.
 static int32_t indexOf(const MeshVertex* v, const Palette* palettes, CornerScratch& s, size_t mask) {
   DrawVertices& dv = s.vertices;
-  size_t h = (uintptr_t(v) >> vertexAddressShift) & mask;
+  size_t h = slotOf(v, mask);
   for (;;) {
     VertexSlot& slot = s.slots[h];
     if (slot.stamp != s.stamp) {

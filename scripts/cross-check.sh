@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The world is the same on every processor and compiler we ship for: builds
 # quarrow-world with GCC and Clang for x86-64, for 64-bit Arm (run under
-# qemu-aarch64) and for 32-bit x86, runs every walk of tests/tools/walks.txt
+# qemu-aarch64), for 32-bit x86 and for wasm32 with Emscripten (run under
+# node, as the browser runs the game), runs every walk of tests/tools/walks.txt
 # on each, and compares the output byte for byte with the GCC x86-64 build.
 # The GCC build is configured as on a machine without SDL, SDL_ttf, OpenGL
 # or fonts: the world and the inspector need none of them.
@@ -14,8 +15,9 @@ walks=$root/tests/tools/walks.txt
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # World code reaches the platform only through hooks: no SDL, SDL_ttf or GL
-# header in it. The platform files are the list in CMakeLists.txt.
-platform=$(sed -n '/^set(PLATFORM_SOURCES/,/)/p;/^set(ENTRY_POINTS/p' "$root/CMakeLists.txt" | tr -s ' ()' '\n' |
+# header in it. The platform files are the lists in CMakeLists.txt (the
+# desktop's and the browser's).
+platform=$(sed -n '/^set(PLATFORM_SOURCES/,/)/p;/^set(ENTRY_POINTS/p;/^set(BROWSER_SOURCES/,/)/p' "$root/CMakeLists.txt" | tr -s ' ()' '\n' |
              grep -E '\.cpp$' | grep -v worldMain | paste -sd '|')
 leaks=$(cd "$root" && grep -lE '^#include <(SDL|GL)/' app/*.cpp random/*.cpp input/*.cpp sim/*.cpp \
           terrain/*.cpp shapes/*.cpp render/*.cpp app/*.h random/*.h input/*.h sim/*.h terrain/*.h shapes/*.h \
@@ -37,18 +39,24 @@ fi
 configure clang world-clang
 configure arm64 world-arm64
 configure i686 world-i686
+# Debian's Emscripten (bash scripts/web.sh installs it); its tools need
+# Debian's node modules, which a node from elsewhere does not look for: the
+# configure step, the build and the walks all run them.
+command -v emcmake >/dev/null 2>&1 || fail "wasm: no emcmake (install emscripten: bash scripts/web.sh does)"
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+configure wasm world-wasm
 # Every file compiled with the world's floating-point flags, and for 32-bit
 # x86 with SSE2 arithmetic too (from the compile databases).
-for b in gcc clang arm64; do
+for b in gcc clang arm64 wasm; do
   python3 "$root/tests/tools/fp-flags.py" "$out/$b/compile_commands.json" >/dev/null || fail "$b: floating-point flags"
 done
 python3 "$root/tests/tools/fp-flags.py" "$out/i686/compile_commands.json" -ffp-contract=off -fno-fast-math \
   -msse2 -mfpmath=sse >/dev/null || fail "i686: the world is not compiled for SSE2 arithmetic"
 
-builds=(gcc clang arm64 i686)
+builds=(gcc clang arm64 i686 wasm)
 pids=()
 for b in "${builds[@]}"; do
-  cmake --build "$out/$b" --target quarrow-world -j "$(( (jobs + 3) / 4 ))" >"$out/$b.build.log" 2>&1 &
+  cmake --build "$out/$b" --target quarrow-world -j "$(( (jobs + 4) / 5 ))" >"$out/$b.build.log" 2>&1 &
   pids+=($!)
 done
 for i in "${!builds[@]}"; do
@@ -56,7 +64,7 @@ for i in "${!builds[@]}"; do
 done
 grep -qi 'warning' "$out"/*.build.log && { grep -i -A3 'warning' "$out"/*.build.log >&2; fail "warnings"; }
 
-runner() {  # how to run a build's program
+runner() {  # how to run a build's program (the wasm build's quarrow-world runs node itself)
   case $1 in
     arm64) echo qemu-aarch64 ;;
     *) echo "" ;;

@@ -2,6 +2,8 @@
 # Installs every Debian package the game, its build and its tests need.
 # Idempotent: it asks apt only for what is missing, and refreshes the package
 # lists only when there is something to install. Works as root or through sudo.
+#   usage: scripts/setup.sh [PACKAGE...]   (more packages for one script's
+#   needs, e.g. the browser build's: scripts/web.sh)
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
   fonts-dancingscript fonts-dejavu-core
   clang libclang-rt-dev g++-aarch64-linux-gnu g++-i686-linux-gnu libc6-dev-arm64-cross libc6-dev-i386-cross qemu-user
   dpkg-dev file lintian desktop-file-utils man-db
+  "$@"
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

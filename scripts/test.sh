@@ -11,8 +11,10 @@
 #      32-bit x86 gives the GCC build's output byte for byte; the headless
 #      tests built with Clang; the draw pool and the short soak under
 #      ThreadSanitizer;
-#   6. the formatting of every tracked C++ file (scripts/format.sh);
-#   7. the Debian package, built twice in two folders to the same bytes.
+#   6. the browser build (scripts/web.sh) and its tests in headless
+#      Chromium (tests/web/run.sh); its wasm inspector joins step 5;
+#   7. the formatting of every tracked C++ file (scripts/format.sh);
+#   8. the Debian package, built twice in two folders to the same bytes.
 # Every build is one of the presets of CMakePresets.json (cmake
 # --list-presets), configured, built and tested through them, in the build
 # folders they name (build, build-asan, build-debug, ...).
@@ -46,6 +48,12 @@ else
 fi
 
 preset release
+
+# The browser build (it installs Emscripten and Chromium; the web preset),
+# before the cross-check, which runs its wasm inspector.
+echo "== the browser build"
+site=$(bash "$root/scripts/web.sh" | tail -n 1)
+
 preset asan
 
 # The asan test preset sets the same options for its own tests; the
@@ -95,6 +103,12 @@ git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | t
 deb_twin=$(SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) bash "$twin/scripts/package.sh")
 bash "$root/tests/package/check.sh" "$deb" "$root/build/quarrow-world" "$deb_twin"
 rm -rf "$twin"
+# ---
+
+# --- The game in a browser: the deploy folder served on 127.0.0.1 and
+# driven in headless Chromium, against the native game's picture.
+echo "== the game in a browser"
+bash "$root/tests/web/run.sh" "$site" "$root/build/quarrow"
 # ---
 
 echo "== all tests"

@@ -146,6 +146,17 @@ int sdlInputCount(const std::string& name) {
   return n;
 }
 
+// Where the backdrop's 128 x 128 texture is uploaded, at or after call `from`
+// (the text's uploads have other sizes); the number of calls if never.
+size_t backdropUpload(size_t from) {
+  const std::vector<glRecorder::Call>& calls = glRecorder::calls();
+  for (size_t i = from; i < calls.size(); ++i) {
+    const std::vector<double>& a = calls[i].args;
+    if (calls[i].name == "glTexImage2D" && a.size() > 4 && a[3] == 128 && a[4] == 128) return i;
+  }
+  return calls.size();
+}
+
 // What start-up asks of the platform, from SDL's video start to the first text.
 std::vector<std::string> startUpCalls() {
   return {
@@ -360,7 +371,7 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
     EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 1 + startUpCalls().size()), startUpCalls());
     // The backdrop is built after start-up and before the first frame.
     const size_t text = glRecorder::findCall("TTF_RenderUTF8_Solid");
-    const size_t backdrop = glRecorder::findCall("gluBuild2DMipmaps", text);
+    const size_t backdrop = backdropUpload(text);
     EXPECT_LT(backdrop, glRecorder::findCall("SDL_GL_SwapBuffers"));
 
     std::vector<std::string> pace;
@@ -426,7 +437,7 @@ TEST_F(Spine, EachPassDrawsWhatItsLightningAndUpdateLeft) {
   EXPECT_EQ(originX, -10) << "the second pass scrolled";
   const std::vector<glRecorder::Call>& calls = glRecorder::calls();
   // Frames start after the backdrop is built.
-  size_t frameStart = glRecorder::findCall("glClear", glRecorder::findCall("gluBuild2DMipmaps"));
+  size_t frameStart = glRecorder::findCall("glClear", backdropUpload(0));
   for (int frame = 1; frame <= 2; ++frame) {
     SCOPED_TRACE(::testing::Message() << "frame " << frame);
     const size_t swap = glRecorder::findCall("SDL_GL_SwapBuffers", frameStart);

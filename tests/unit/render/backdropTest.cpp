@@ -48,13 +48,13 @@ TEST_F(Backdrop, GradientGrowsWithTheDistanceFromColumn64Row79) {
   }
 }
 
-TEST_F(Backdrop, TextureIsMipmappedRgbWithNearestFilters) {
+TEST_F(Backdrop, TextureIsOneRgbLevelWithNearestFilters) {
   buildBackdropTexture();
   EXPECT_NE(backdropTexture, 0u);
   const glRecorder::Texture* t = glRecorder::texture(backdropTexture);
   ASSERT_NE(t, nullptr);
-  EXPECT_TRUE(t->mipmapped);
-  EXPECT_EQ(t->internalFormat, 3);
+  EXPECT_FALSE(t->mipmapped);
+  EXPECT_EQ(t->internalFormat, GL_RGB);
   EXPECT_EQ(t->format, unsigned(GL_RGB));
   EXPECT_EQ(t->type, unsigned(GL_UNSIGNED_BYTE));
   EXPECT_EQ(t->minFilter, GL_NEAREST);
@@ -62,14 +62,15 @@ TEST_F(Backdrop, TextureIsMipmappedRgbWithNearestFilters) {
   // Texturing stays on until the first drawBackdrop.
   EXPECT_TRUE(glRecorder::enabled(GL_TEXTURE_2D));
   // Every call with its arguments: the magnification filter before the
-  // minification filter, both nearest, then the mipmaps.
+  // minification filter, both nearest, then level 0 (the nearest filter never
+  // reads another).
   const double tex = GL_TEXTURE_2D;
   expectCalls(0, {{"glEnable", {tex}},
                   {"glGenTextures", {1}},
                   {"glBindTexture", {tex, double(backdropTexture)}},
                   {"glTexParameteri", {tex, GL_TEXTURE_MAG_FILTER, GL_NEAREST}},
                   {"glTexParameteri", {tex, GL_TEXTURE_MIN_FILTER, GL_NEAREST}},
-                  {"gluBuild2DMipmaps", {tex, 3, 128, 128, GL_RGB, GL_UNSIGNED_BYTE}}});
+                  {"glTexImage2D", {tex, 0, GL_RGB, 128, 128, 0, GL_RGB, GL_UNSIGNED_BYTE}}});
 }
 
 TEST_F(Backdrop, QuadIsWhiteAndLeavesTexturingOff) {
@@ -96,15 +97,15 @@ TEST_F(Backdrop, QuadIsWhiteAndLeavesTexturingOff) {
   EXPECT_EQ(glRecorder::boundTexture(), backdropTexture);
   EXPECT_FALSE(glRecorder::enabled(GL_TEXTURE_2D));
   EXPECT_EQ(glRecorder::currentColour()[0], 1.0f);
-  // The colour is set inside the quad, before its first corner; each corner
-  // is a texture coordinate, then a vertex.
+  // The colour is set just before the quad, for all its corners; each
+  // corner is a texture coordinate, then a vertex.
   const double tex = GL_TEXTURE_2D;
   std::vector<glRecorder::Call> quad = {{"glBindTexture", {tex, double(backdropTexture)}},
                                         {"glEnable", {tex}},
-                                        {"glBegin", {GL_QUADS}},
-                                        {"glColor3f", {1, 1, 1}}};
+                                        {"glColor3f", {1, 1, 1}},
+                                        {"glBegin", {GL_QUADS}}};
   for (const auto& w : want) {
-    quad.push_back({"glTexCoord2d", {w[0], w[1]}});
+    quad.push_back({"glTexCoord2f", {w[0], w[1]}});
     quad.push_back({"glVertex3f", {w[2], w[3], w[4]}});
   }
   quad.push_back({"glEnd", {}});

@@ -63,7 +63,7 @@ TEST_F(LevelText, ColouredTextReachesGlAsRgbaWhateverTheSurfaceLayout) {
     setLevelText("Level : 7", orange);
     const glRecorder::Texture* t = glRecorder::texture(textTexture);
     ASSERT_NE(t, nullptr) << l.what;
-    EXPECT_EQ(t->internalFormat, GL_RGBA8);
+    EXPECT_EQ(t->internalFormat, GL_RGBA);
     EXPECT_EQ(t->format, unsigned(GL_RGBA));
     EXPECT_EQ(t->type, unsigned(GL_UNSIGNED_BYTE));
     EXPECT_EQ(t->width, 9 * glRecorder::charWidth);
@@ -133,10 +133,10 @@ TEST_F(LevelText, QuadGrowsRightAndUpFromThePosition) {
             (std::vector<std::string>{"glBindTexture", "glEnable", "glBegin", "glEnd", "glDisable"}));
 }
 
-// The GL calls of a text, with their arguments and in their order: the name
-// made on the first text only, the image, then the minification filter
-// before the magnification filter, both linear; the second text binds the
-// same name again.
+// The GL calls of a text, with their arguments and in their order: the
+// name made on the first text only, the image, then the minification filter before the magnification filter,
+// both linear, and the clamping to the edge; the second text binds the same
+// name again.
 TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
   const SDL_Color orange = {250, 120, 10, 0};
   setLevelText("Level : ", orange);
@@ -145,7 +145,7 @@ TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
   const double tex = GL_TEXTURE_2D, w8 = 8 * glRecorder::charWidth, w9 = 9 * glRecorder::charWidth;
   const double h = glRecorder::textHeightPixels;
   auto image = [&](double width) {
-    return glRecorder::Call{"glTexImage2D", {tex, 0, GL_RGBA8, width, h, 0, GL_RGBA, GL_UNSIGNED_BYTE}};
+    return glRecorder::Call{"glTexImage2D", {tex, 0, GL_RGBA, width, h, 0, GL_RGBA, GL_UNSIGNED_BYTE}};
   };
   const std::vector<glRecorder::Call> expected = {
       {"TTF_RenderUTF8_Solid", {250, 120, 10}},
@@ -156,6 +156,8 @@ TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
       image(w8),
       {"glTexParameteri", {tex, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
       {"glTexParameteri", {tex, GL_TEXTURE_MAG_FILTER, GL_LINEAR}},
+      {"glTexParameteri", {tex, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE}},
+      {"glTexParameteri", {tex, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE}},
       {"SDL_FreeSurface", {}},
       {"TTF_RenderUTF8_Solid", {255, 255, 255}},
       {"SDL_DisplayFormatAlpha", {}},
@@ -164,6 +166,8 @@ TEST_F(LevelText, EachTextMakesItsGlCallsInOrder) {
       image(w9),
       {"glTexParameteri", {tex, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
       {"glTexParameteri", {tex, GL_TEXTURE_MAG_FILTER, GL_LINEAR}},
+      {"glTexParameteri", {tex, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE}},
+      {"glTexParameteri", {tex, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE}},
       {"SDL_FreeSurface", {}},
   };
   std::vector<glRecorder::Call> seen;

@@ -1,0 +1,94 @@
+// The browser's stand-in for app/fontFile.cpp and app/pace.cpp, and the
+// SDL_ttf entry point Emscripten's SDL_ttf lacks.
+#include <SDL/SDL_ttf.h>
+#include <emscripten.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/fontFile.h"
+#include "app/gameState.h"
+#include "app/pace.h"
+#include "app/stateDigest.h"
+
+const char* const fontFileName = "SCRIPTBL.TTF";
+
+// Emscripten's SDL_ttf draws with the page's fonts: TTF_OpenFont takes its
+// argument for the name of a CSS font family, not a file. The page loads
+// "SCRIPTBL.TTF" from its own folder as the family "SCRIPTBL" before main
+// runs (web/page.js); what went wrong, if anything, it leaves in
+// Module.quarrowFontError.
+EM_JS(char*, browserFontError, (), {
+  var e = Module.quarrowFontError;
+  if (e === undefined) return 0;
+  var n = lengthBytesUTF8(e) + 1;
+  var p = _malloc(n);
+  stringToUTF8(e, p, n);
+  return p;
+});
+
+TTF_Font* openFontFile(int pointSize, std::string& failure) {
+  if (char* error = browserFontError()) {
+    failure = std::string("cannot load the font file \"") + fontFileName + "\" of the page: " + error;
+    free(error);
+    return nullptr;
+  }
+  return TTF_OpenFont("SCRIPTBL", pointSize);
+}
+
+std::string installedFontPath(const std::string&) { return std::string(); }
+
+extern "C" int TTF_WasInit() { return EM_ASM_INT({ return SDL.ttfContext ? 1 : 0; }); }
+
+
+// The loop waits with ASYNCIFY: emscripten_sleep hands control to the
+// browser, which runs its events and draws the canvas, and the loop carries
+// on where it was. The loop of app/game.cpp thus stays the one the desktop
+// runs, pass for pass; a main-loop callback would have meant cutting it (and
+// start-up, demo playback, the hold and the reports around it) into a
+// second, callback-shaped copy of the game.
+//
+// The pace is counted from each pass's start, so that a pass's work does not
+// add to the 50 ms, as on the desktop where the drawing overlaps the sleep.
+// A pass that took 50 ms or more still yields once, for the page to draw.
+// While the page says the game is paused (Pointer Lock lost), no pass runs.
+// The page may also hold the game after a given pass (holdAfterPass), for a
+// test or a benchmark to look at that pass's world.
+EM_JS(int, browserPaused, (), {
+  var input = Module.quarrowInput;
+  return input.paused || (input.holdAfterPass > 0 && input.passes >= input.holdAfterPass) ? 1 : 0;
+});
+
+static double millisecondsSince(const timespec& then) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec - then.tv_sec) * 1e3 + double(now.tv_nsec - then.tv_nsec) / 1e6;
+}
+
+// A timedemo does not sleep, but lets the page draw each picture: a page
+// that never yields shows nothing, and handles no event. (Yielding only once
+// a display frame was tried: the passes around each yield grew longer, and
+// the timedemo was no faster.)
+void waitForNextPass(const timespec& passStart, bool timed) {
+  if (timed) {
+    emscripten_sleep(0);
+    return;
+  }
+  const double spent = millisecondsSince(passStart);
+  emscripten_sleep(spent < 50 ? unsigned(50 - spent + 0.5) : 0);
+  while (browserPaused()) emscripten_sleep(50);
+}
+
+// What the page can learn of the world between two passes (the browser tests
+// and benchmark read it): a JSON object of the digest, the player's place and
+// shape, the interaction mode and the level. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quarrowWorldState() {
+  static char line[256];
+  std::snprintf(line, sizeof line,
+                "{\"digest\":\"%016" PRIx64 "\",\"playerX\":%.9g,\"playerZ\":%.9g,\"shapeSeed\":%d,"
+                "\"mode\":%d,\"level\":%d}",
+                worldDigest(), double(playerX), double(playerZ), playerShapeSeed, interactionMode, level);
+  return line;
+}

@@ -1,0 +1,140 @@
+// The browser's stand-in for input/sdlSource.cpp: the same interface
+// (input/sdlSource.h), the same sequence of pointer motions, buttons and
+// keys that classic SDL 1.2 on X11 gives for the same moves of the mouse.
+//
+// Emscripten's SDL cannot give that: SDL_WarpMouse does nothing in a page,
+// and a page only learns how far the mouse moved while it holds Pointer Lock.
+// So the page's script (web/page.js, Module.quarrowInput) collects the
+// relative motions, the button mask and the held keys between two passes,
+// and this file turns them into what classic SDL would have reported:
+// - the pointer the world sees starts at the window centre, reported by one
+//   motion measured from (0, 0), as classic SDL reports the pointer of a
+//   window that opens under it;
+// - every move lands on the position clamped to the window, with the motion
+//   measured from the previous clamped position; a move that changes nothing
+//   is not reported (the pointer stays inside the window, in editing mode too);
+// - a warp is reported at the next pass, as one motion from where the
+//   pointer was, before the moves made since; a warp to where the pointer
+//   already is reports nothing.
+// Touch screens are not handled: the page needs a mouse and a keyboard.
+#include <SDL/SDL.h>
+#include <emscripten.h>
+
+#include <vector>
+
+#include "app/gameState.h"
+#include "input/inputSource.h"
+#include "input/sdlSource.h"
+
+// The page's input since the last call, as pairs of relative motions in
+// `moves` (up to `capacity` pairs); the number of pairs taken.
+EM_JS(int, takeBrowserMoves, (int* moves, int capacity), {
+  var input = Module.quarrowInput;
+  var n = Math.min(capacity, input.moves.length);
+  for (var i = 0; i < n; ++i) {
+    HEAP32[(moves >> 2) + 2 * i] = input.moves[i][0];
+    HEAP32[(moves >> 2) + 2 * i + 1] = input.moves[i][1];
+  }
+  input.moves.splice(0, n);
+  return n;
+});
+// Counts the passes for the page (Module.quarrowInput.passes).
+EM_JS(void, noteBrowserPass, (), { Module.quarrowInput.passes += 1; });
+// SDL 1.2's button mask and the bound keys (bits of BoundKey): those down,
+// and those pressed and released again since the last reading, which are
+// then forgotten (input/inputSource.h).
+EM_JS(int, browserButtons, (), {
+  var input = Module.quarrowInput;
+  var buttons = input.buttons | input.tappedButtons;
+  input.tappedButtons = 0;
+  return buttons;
+});
+EM_JS(int, browserKeys, (), {
+  var input = Module.quarrowInput;
+  var keys = input.keys | input.tappedKeys;
+  input.tappedKeys = 0;
+  return keys;
+});
+EM_JS(void, forgetBrowserPresses, (), {
+  Module.quarrowInput.tappedKeys = 0;
+  Module.quarrowInput.tappedButtons = 0;
+});
+// Escape while a demo plays (which takes no Pointer Lock, so the page sees it).
+EM_JS(int, browserEscapeHeld, (), { return Module.quarrowInput.escape ? 1 : 0; });
+
+static int pointerX = 0, pointerY = 0;    // the pointer as classic SDL would hold it
+static bool started = false;              // the first pass has been reported
+static std::vector<MotionEvent> waiting;  // motions of the pass under way
+static size_t nextWaiting = 0;
+static std::vector<MotionEvent> warps;    // targets of warps, reported next pass
+
+void startSdlInput() {
+  pointerX = pointerY = 0;
+  started = false;
+  waiting.clear();
+  warps.clear();
+  nextWaiting = 0;
+}
+
+bool sdlIsCompat() { return false; }
+
+static int clampTo(int value, int size) { return value < 0 ? 0 : value >= size ? size - 1 : value; }
+
+// A motion to (x, y), clamped, reported unless it moves nothing.
+static void moveTo(int x, int y) {
+  x = clampTo(x, screenWidth);
+  y = clampTo(y, screenHeight);
+  if (x == pointerX && y == pointerY) return;
+  waiting.push_back(MotionEvent{x, y, x - pointerX, y - pointerY});
+  pointerX = x;
+  pointerY = y;
+}
+
+// Emscripten's SDL queues the page's events too; nothing reads them.
+static void dropSdlEvents() {
+  SDL_PumpEvents();
+  SDL_Event unused;
+  while (SDL_PollEvent(&unused)) {
+  }
+}
+
+bool drainSdlEvents() {
+  dropSdlEvents();
+  return browserEscapeHeld() != 0;
+}
+
+void forgetSdlPresses() { forgetBrowserPresses(); }
+
+static void beginBrowserPass(int* x, int* y, uint8_t* buttons) {
+  noteBrowserPass();
+  dropSdlEvents();
+  waiting.clear();
+  nextWaiting = 0;
+  if (!started) {
+    moveTo(screenWidth / 2, screenHeight / 2);
+    started = true;
+  }
+  for (const MotionEvent& w : warps) moveTo(w.x, w.y);
+  warps.clear();
+  int moves[2 * 256];
+  for (int n; (n = takeBrowserMoves(moves, 256)) > 0;) {
+    for (int i = 0; i < n; ++i) moveTo(pointerX + moves[2 * i], pointerY + moves[2 * i + 1]);
+  }
+  *x = pointerX;
+  *y = pointerY;
+  *buttons = uint8_t(browserButtons());
+}
+
+static bool nextBrowserMotion(MotionEvent* motion) {
+  if (nextWaiting >= waiting.size()) return false;
+  *motion = waiting[nextWaiting++];
+  return true;
+}
+
+static void warpBrowserPointer(int x, int y) { warps.push_back(MotionEvent{x, y, 0, 0}); }
+
+static uint16_t heldBrowserKeys() { return uint16_t(browserKeys()); }
+
+static const InputSource browserSource = {beginBrowserPass, nextBrowserMotion, warpBrowserPointer, heldBrowserKeys};
+
+const InputSource* sdlInputSource() { return &browserSource; }

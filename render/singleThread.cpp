@@ -1,0 +1,23 @@
+// The browser's stand-in for render/renderThread.cpp and render/drawPool.cpp.
+// A page served from any static host has no SharedArrayBuffer, so no
+// threads: the frame is drawn on the one thread, and the browser's GPU
+// process rasterises it.
+#include "render/drawPool.h"
+#include "render/renderThread.h"
+
+bool renderThreadWanted() { return false; }
+void chooseRenderThread(bool) {}
+bool startFrameOnRenderThread(void (*)()) { return false; }
+void finishFrameOnRenderThread() {}
+bool renderThreadUsed() { return false; }
+
+void planDraws(const MeshDraw*, int) {}
+void finishPlannedDraws() {}
+bool drawPlanned(const MeshDraw&) { return false; }
+
+// One core: the page has no threads of its own. That also chooses the
+// strict frame order (render/frame.h): each pass waits for the browser's GPU
+// process to finish its frame (glFinish), so that a GPU process slower than
+// the pass holds back every pass a little, instead of letting frames pile up
+// until its queue is full and the page stalls for a second or more.
+int usableCores() { return 1; }
