@@ -11,7 +11,7 @@
 #include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/pace.h"
-#include "app/stateDigest.h"
+#include "demo/stateDigest.h"
 
 const char* const fontFileName = "SCRIPTBL.TTF";
 

@@ -14,21 +14,20 @@
 #include <string>
 #include <vector>
 
-#include "app/demo.h"
 #include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/options.h"
 #include "app/pace.h"
-#include "app/stateDigest.h"
-#include "app/world.h"
 #include "app/pass.h"
 #include "app/playerKeys.h"
+#include "app/world.h"
+#include "demo/demo.h"
+#include "demo/stateDigest.h"
 #include "input/inputSource.h"
 #include "input/sdlSource.h"
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/levelText.h"
-#include "render/renderThread.h"
 
 // SIGINT, SIGTERM, SIGHUP (the terminal went away) and SIGQUIT (Ctrl-\\) end
 // the game the way Escape does: the pass under way completes and the normal
@@ -233,15 +232,16 @@ static void runLoop(DemoSession& session) {
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     runPass(passFrame);
-    // A recording draws on this thread (see runGame), so the pass is done
-    // with the state here, and its record is on disk before the sleep.
+    // The pass is done with the state here, even while its frame is still
+    // being drawn on the render thread, which writes nothing: a recording's
+    // pass is on disk before the sleep, so what drives the game (a player,
+    // or a test in step with the passes) knows the pass is over.
     if (session.recording()) recordPass(session);
     waitForNextPass(start, timed);
     presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
     clock_gettime(CLOCK_MONOTONIC, &end);
     if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));
-    // Only now is the frame done with the state: it may have been drawn on
-    // the render thread during the sleep.
+    // Checked outside a timedemo's pass time, as it always was.
     if (session.playing() && session.firstDiffering == 0 && worldDigest() != session.pass.digest)
       session.firstDiffering = session.played;
     // Escape during a pause ends the game at once, with no further pass.
@@ -286,19 +286,11 @@ static int reportPlayback(const DemoSession& session, double wallSeconds) {
     std::printf("quarrow: demo %s stopped at pass %ld of %ld\n", path, played, total);
     return 0;
   }
-  const bool same = session.firstDiffering == 0 && worldDigest() == session.demo.finalDigest();
-  if (same) {
-    std::printf("quarrow: demo %s ended at pass %ld: the world is the one recorded\n", path, played);
-  } else if (session.firstDiffering != 0) {
-    std::printf("quarrow: demo %s ended at pass %ld: the world differs from the recording from pass %ld on\n",
-                path, played, session.firstDiffering);
-  } else {
-    std::printf("quarrow: demo %s ended at pass %ld: the final world differs from the recording\n", path, played);
-  }
-  if (!session.demo.complete())
-    std::printf("quarrow: demo %s has no end record: the recording was cut off after pass %ld\n", path, total);
+  const std::string where = " ended at pass " + std::to_string(played);
+  const int status =
+      printDemoVerdict(stdout, "quarrow", path, where.c_str(), session.demo, session.firstDiffering, worldDigest());
   std::fflush(stdout);
-  return same ? 0 : 3;
+  return status;
 }
 
 // Gives the recording its trailer and its name; the status of the run: 4
@@ -344,14 +336,7 @@ int runGame(const GameOptions& options) {
     session.recorder.discard();
     return 1;
   }
-  // A recording writes each pass before its sleep, so that what drives the
-  // game (a player, or a test in step with the passes) knows the pass is
-  // over: its frame is drawn here, not on the render thread, which would
-  // still be working on the state then. The frames are the same either way.
-  if (session.recording()) {
-    inputSource = recordingSource(inputSource, &session.capture);
-    chooseRenderThread(false);
-  }
+  if (session.recording()) inputSource = recordingSource(inputSource, &session.capture);
   if (session.playing()) inputSource = playbackSource(&session.pass);
   startPlayerKeys(options.mode != GameOptions::TimeDemo);
   buildBackdropTexture();

@@ -37,7 +37,7 @@ extern float cameraX, cameraZ;          // world units, camera focus; eased half
 extern float groundHeight;              // render units, smoothed height of the cell under the focus; updateWorld
 extern float cameraHeight;              // vertical offset of the view, -40 at start, settles at -groundHeight/10 - 4; eased by updateWorld
 extern float shake;                     // camera shake amplitude, signed, halved every pass; updateLightning
-extern float cursorDrawX, cursorDrawY, cursorDrawZ; // smoothed drawing position of the cursor marker; renderFrame
+extern float cursorDrawX, cursorDrawY, cursorDrawZ; // smoothed drawing position of the cursor marker; takeFrameState (the frame's first step)
 extern int interactionMode;             // WalkMode, EditMode or ObjectMode; translateInput
 extern int originX, originZ;            // cells, world column and row of window cell (0, 0), multiples of 10; scrollSector
 extern int screenWidth, screenHeight;   // pixels, 1024 x 768; fixed once set
@@ -61,7 +61,7 @@ extern int cursorCol, cursorRow;      // window cell under the pointer, 0 until 
 extern MeshVertex* cursorVertex;      // terrainGrid[cursorRow][cursorCol], none until the first pick; also after every rebuild
 extern Entity* selectedEntity;        // entity under the pointer or none; cleared by rebuilds and goal removal too
 extern uint8_t flashActive;           // 1 from the pass a flash starts until the next lightning step; updateLightning
-extern uint8_t framePhase;            // flips every rendered frame; renderFrame
+extern uint8_t framePhase;            // flips every frame, drawn or not; takeFrameState (the frame's first step)
 
 // --- Hold from process start, changed only by the step named ------------------
 extern float spinAngle;               // degrees, +5.3 every update, copied to goal entities; updateWorld

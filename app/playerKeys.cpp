@@ -74,7 +74,7 @@ void planNotices() {
     if (n.image.texture == 0) {
       n.image = makeTextPanel(fontOf(&noticeFont, noticePointSize), n.text.c_str(), n.warning ? amber : white);
     }
-    overlayPlan.notices[overlayPlan.noticeCount++] = &n.image;
+    overlayPlan.notices[overlayPlan.noticeCount++] = n.image;
   }
 }
 

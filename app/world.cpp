@@ -17,8 +17,8 @@ void setStateDefaults() {
   cameraHeight = -40;
   screenWidth = 1024;
   screenHeight = 768;
-  mouseCentreX = 512;
-  mouseCentreY = 384;
+  mouseCentreX = screenWidth / 2;
+  mouseCentreY = screenHeight / 2;
 }
 
 void createWorldObjects() {
@@ -39,4 +39,10 @@ void createWorldObjects() {
 void generateFirstSector() {
   regenerateSector();
   smoothStartArea();
+}
+
+void startWorldHeadless() {
+  setStateDefaults();
+  createWorldObjects();
+  generateFirstSector();
 }

@@ -9,3 +9,8 @@ void setStateDefaults();
 void createWorldObjects();
 // The first sector at the origin, and the smoothing of its centre.
 void generateFirstSector();
+// The whole start-up of a run without a window (the world inspector, the
+// soak, the benchmarks): the three steps above in the game's order. The
+// game opens its window and font between them, which changes nothing in
+// the world.
+void startWorldHeadless();

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/demo.h"
-#include "buildInfo.h"
-#include "render/frameState.h"
 #include "app/gameState.h"
-#include "app/sha256.h"
 #include "app/world.h"
+#include "buildInfo.h"
+#include "demo/demo.h"
+#include "demo/sha256.h"
 #include "random/mtrand.h"
+#include "render/frameState.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "terrain/cells.h"
@@ -26,7 +26,6 @@
 #include "terrain/editing.h"
 #include "terrain/terrainMesh.h"
 
-static const int trieDepth = 9;   // levels of children above the leaves
 static const int streamDraws = 4; // values of the shared stream printed at the end
 static const int32_t maxOrigin = 2000000000;  // keeps originX + 99 a 32-bit coordinate
 
@@ -195,15 +194,6 @@ static void printHex(float value) {
   std::printf("\"%08x\"", unsigned(bits));
 }
 
-static long countLeaves(const EditTrieNode* node, int depth) {
-  long n = 0;
-  for (int i = 0; i < 100; ++i) {
-    if (depth < trieDepth && node->children[i] != nullptr) n += countLeaves(node->children[i], depth + 1);
-    if (depth == trieDepth && node->leaves[i] != nullptr) ++n;
-  }
-  return n;
-}
-
 // One 100 x 100 table of the window, [row][column].
 static void printCellTable(const char* name, bool heights) {
   std::printf("\"%s\":[\n", name);
@@ -309,7 +299,7 @@ static void printState() {
   printCellTable("materials", false);
   printPaletteIndices();
   printEntities();
-  std::printf("\"editCount\":%ld,\n\"player\":{", editStore.root != nullptr ? countLeaves(editStore.root, 0) : 0L);
+  std::printf("\"editCount\":%ld,\n\"player\":{", editStore.leafCount());
   printMeshSummary(playerMesh);
   std::printf("},\n");
   printDigests();
@@ -341,29 +331,18 @@ static int playDemoFile(const char* path) {
     std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
     return 2;
   }
-  setStateDefaults();
-  createWorldObjects();
-  generateFirstSector();
+  startWorldHeadless();
   const DemoPlayback playback = playDemoHeadless(demo, countingFrame);
   if (!playback.error.empty()) {
     std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, playback.error.c_str());
     return 2;
   }
-  const bool same = playback.firstDiffering == 0 && playback.finalDigest == demo.finalDigest();
   std::fprintf(stderr, "quarrow-world: demo %s: %ld passes, level %d, %ld sector rebuilds, %ld flashes\n", path,
                playback.played, level, playedRebuilds, playedFlashes);
-  if (same)
-    std::fprintf(stderr, "quarrow-world: demo %s: the world is the one recorded\n", path);
-  else if (playback.firstDiffering != 0)
-    std::fprintf(stderr, "quarrow-world: demo %s: the world differs from the recording from pass %ld on\n", path,
-                 playback.firstDiffering);
-  else
-    std::fprintf(stderr, "quarrow-world: demo %s: the final world differs from the recording\n", path);
-  if (!demo.complete())
-    std::fprintf(stderr, "quarrow-world: demo %s has no end record: the recording was cut off after pass %ld\n", path,
-                 demo.passes());
+  const int status =
+      printDemoVerdict(stderr, "quarrow-world", path, "", demo, playback.firstDiffering, playback.finalDigest);
   printState();
-  return same ? 0 : 3;
+  return status;
 }
 
 int main(int argc, char** argv) {
@@ -380,9 +359,7 @@ int main(int argc, char** argv) {
   if (!walk && !(argc == 2 && std::strcmp(argv[1], "startup") == 0)) return usage();
   std::vector<Step> steps;
   if (walk && !parseSteps(argv[2], &steps)) return usage();
-  setStateDefaults();
-  createWorldObjects();
-  generateFirstSector();
+  startWorldHeadless();
   for (const Step& step : steps) applyStep(step);
   printState();
   return 0;

@@ -16,11 +16,11 @@
 #include <fstream>
 #include <string>
 
-#include "app/demo.h"
 #include "app/gameState.h"
 #include "app/pass.h"
-#include "app/stateDigest.h"
 #include "app/world.h"
+#include "demo/demo.h"
+#include "demo/stateDigest.h"
 #include "render/frameState.h"
 
 static long statusField(const char* name) {

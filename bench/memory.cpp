@@ -27,17 +27,8 @@ static long statusField(const char* name) {
   return -1;
 }
 
-static long countLeaves(const EditTrieNode* node, int depth) {
-  long n = 0;
-  for (int i = 0; i < 100; ++i) {
-    if (depth < 9 && node->children[i]) n += countLeaves(node->children[i], depth + 1);
-    if (depth == 9 && node->leaves[i]) ++n;
-  }
-  return n;
-}
-
 static void report(const char* stage) {
-  long leaves = editStore.root ? countLeaves(editStore.root, 0) : 0;
+  const long leaves = editStore.leafCount();
   std::printf("%-28s VmRSS %7ld KiB  VmHWM %7ld KiB  edited cells %ld\n", stage, statusField("VmRSS:"),
               statusField("VmHWM:"), leaves);
 }

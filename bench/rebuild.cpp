@@ -76,9 +76,7 @@ static std::vector<double> timeStartups() {
 }
 
 int main() {
-  setStateDefaults();
-  createWorldObjects();
-  generateFirstSector();
+  startWorldHeadless();
   report("start-up world generation", timeStartups());
   report("sector rebuild, level 0", timeRebuilds(0, -70));
   report("sector rebuild, level 30", timeRebuilds(30, 200));

@@ -1,7 +1,8 @@
 // The draw pool. A frame knows all of its draws before it makes the first
-// one, and nothing the renderer reads changes while it draws, so the corner
-// streams of the later draws are worked out on other cores while the main
-// thread hands the earlier ones to GL. Every stream is the same whichever
+// one, each draw carries every value its corners depend on but its mesh, and
+// nothing writes the meshes while a frame draws, so the corner streams of
+// the later draws are worked out on other cores while the thread that draws
+// hands the earlier ones to GL. Every stream is the same whichever
 // thread computed it; GL sees the same calls in the same order as without
 // the pool.
 #include "render/drawPool.h"
@@ -90,7 +91,7 @@ class DrawPool {
     return true;
   }
 
-  // Waits until no worker reads the world any more, and forgets the plan.
+  // Waits until no worker reads a mesh any more, and forgets the plan.
   void finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     nextToClaim_ = planned_;
@@ -103,11 +104,14 @@ class DrawPool {
   // The same draw bit for bit: a draw that differs even in the sign of a
   // zero is not taken for the planned one, it is just computed on the spot.
   static bool sameDraw(const MeshDraw& a, const MeshDraw& b) {
-    const float fa[] = {a.posX, a.posY, a.posZ, a.scale, a.angleDeg, a.liftY, a.shiftZ,
-                        a.screenX, a.screenY, a.screenZ, a.alphaDistance};
-    const float fb[] = {b.posX, b.posY, b.posZ, b.scale, b.angleDeg, b.liftY, b.shiftZ,
-                        b.screenX, b.screenY, b.screenZ, b.alphaDistance};
-    return a.mesh == b.mesh && a.useAlpha == b.useAlpha && a.divideAlpha == b.divideAlpha &&
+    const float fa[] = {a.posX,    a.posY,    a.posZ,    a.scale,        a.angleDeg, a.liftY,  a.shiftZ,
+                        a.screenX, a.screenY, a.screenZ, a.alphaDistance, a.cameraX,  a.cameraZ, a.groundHeight,
+                        a.flashX,  a.flashZ,  a.raisedY};
+    const float fb[] = {b.posX,    b.posY,    b.posZ,    b.scale,        b.angleDeg, b.liftY,  b.shiftZ,
+                        b.screenX, b.screenY, b.screenZ, b.alphaDistance, b.cameraX,  b.cameraZ, b.groundHeight,
+                        b.flashX,  b.flashZ,  b.raisedY};
+    return a.mesh == b.mesh && a.useAlpha == b.useAlpha && a.divideAlpha == b.divideAlpha && a.flash == b.flash &&
+           a.palettes == b.palettes && a.raised == b.raised && a.raisedPalette == b.raisedPalette &&
            std::memcmp(fa, fb, sizeof fa) == 0;
   }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/gameState.h"
+#include "app/units.h"
 #include "render/backdrop.h"
 #include "render/levelText.h"
 #include "render/drawPool.h"
@@ -30,20 +31,42 @@ namespace {
 struct FrameDraws {
   MeshDraw draws[maxEntities + 5];
   int count = 0;
-  int next = 0;  // the next one to draw
 
   void add(const MeshDraw& d) { draws[count++] = d; }
-  void drawNext() { issueDraw(draws[next++]); }
+};
+
+// A frame as the pass hands it over to be drawn: all the drawing reads but
+// the meshes, the backdrop and level text textures (with the text's size),
+// which only start-up and a pass write, and the window size, fixed since
+// start-up. Made on the main thread by renderFrame; the drawing, wherever it
+// runs, only reads it.
+struct PlannedFrame {
+  FrameState state;                  // the jitter and the highlight
+  float shake, cameraHeight;         // the camera's shake and offset
+  bool flash;                        // flashActive was 1: the sky turns grey
+  float mirrorShiftX, mirrorShiftZ;  // where the mirrored copy of the land is moved
+  FrameDraws frame;
+};
+
+PlannedFrame planned;  // the frame drawn last or being drawn; renderFrame writes it while no frame is out
+
+// The draws of the plan in turn, from the first.
+struct DrawCursor {
+  const FrameDraws& frame;
+  int next;  // the next one to draw
+
+  void drawNext() { issueDraw(frame.draws[next++]); }
 };
 
 }  // namespace
 
 // The camera: a tilt of 45 degrees and a shift by cameraHeight, each
 // jittered by shake with the frame's four draws.
-static void placeCamera(const uint32_t* jitter) {
-  glRotatef(float(45 + jitter[0] * double(shake) / 50), 1, 0, 0);
-  glTranslatef(float(jitter[3] * double(shake) / 10), float(jitter[2] * double(shake) / 10 + cameraHeight + 2),
-               float(jitter[1] * double(shake) / 10 + cameraHeight));
+static void placeCamera(const PlannedFrame& f) {
+  const uint32_t* jitter = f.state.jitter;
+  glRotatef(float(45 + jitter[0] * double(f.shake) / 50), 1, 0, 0);
+  glTranslatef(float(jitter[3] * double(f.shake) / 10), float(jitter[2] * double(f.shake) / 10 + f.cameraHeight + 2),
+               float(jitter[1] * double(f.shake) / 10 + f.cameraHeight));
 }
 
 // The land three times: itself, the small fixed map in the upper left of
@@ -51,76 +74,96 @@ static void placeCamera(const uint32_t* jitter) {
 // focus's distance from the start.
 static void planLand(FrameDraws& frame) {
   frame.add(meshDrawOf(terrainMesh, 0, 0, 0, 1, 0, true));
-  frame.add(terrainDrawOf(float(-cameraX / 25.0), 0, float(-cameraZ / 25.0), float(0.1), 0, false, 30, 0, -25,
-                          float(-40 - 10.0 * cameraHeight), float(-55 - 10.0 * cameraHeight), false, 1));
-  const double focusX = cameraX / 25.0, focusZ = cameraZ / 25.0;
+  frame.add(terrainDrawOf(float(-renderUnitsOf(cameraX)), 0, float(-renderUnitsOf(cameraZ)), float(0.1), 0, false, 30,
+                          0, -25, float(-40 - 10.0 * cameraHeight), float(-55 - 10.0 * cameraHeight), false, 1));
+  const double focusX = renderUnitsOf(cameraX), focusZ = renderUnitsOf(cameraZ);
   const float distance = float(std::fabs(2.0 * originZ + focusZ) + std::fabs(2.0 * originX + focusX));
-  frame.add(terrainDrawOf(float(-cameraX / 12.5), 0, float(20 - cameraZ / 12.5), -1, 0, true, -10, 0, 0, 0, 0, true,
-                          distance));
+  // The mirrored copy is drawn at twice the camera's offset.
+  const double mirrorUnits = worldUnitsPerRenderUnit / 2;
+  frame.add(terrainDrawOf(float(-cameraX / mirrorUnits), 0, float(20 - cameraZ / mirrorUnits), -1, 0, true, -10, 0, 0,
+                          0, 0, true, distance));
 }
 
 // The level text is drawn between the map and the mirrored copy, with the
 // map's last colour.
-static void drawLand(FrameDraws& frame) {
-  frame.drawNext();
-  frame.drawNext();
+static void drawLand(const PlannedFrame& f, DrawCursor& draws) {
+  draws.drawNext();
+  draws.drawNext();
   glPushMatrix();
   glRotatef(180, 1, 0, 0);
-  drawLevelText(Vec3{float(-1.8), float(cameraHeight + 4.0), float(cameraHeight + 3.0)}, float(0.0015));
+  drawLevelText(Vec3{float(-1.8), float(f.cameraHeight + 4.0), float(f.cameraHeight + 3.0)}, float(0.0015));
   glPopMatrix();
-  const double focusX = cameraX / 25.0, focusZ = cameraZ / 25.0;
   glPushMatrix();
-  glTranslatef(float((focusX - 2.0 * originX) / 20), 2.5, float((focusZ - 2.0 * originZ) / 20));
-  frame.drawNext();
+  glTranslatef(f.mirrorShiftX, 2.5, f.mirrorShiftZ);
+  draws.drawNext();
   glPopMatrix();
 }
 
-// Every mesh draw of the frame, in drawing order, once the highlight is up:
-// the cursor marker (when the cursor is marked), the player, the land three
-// times and the entities.
-static void planFrame(FrameDraws& frame, const Highlight& highlight) {
-  frame.count = frame.next = 0;
+// Every mesh draw of the frame, in drawing order, once the highlight is
+// worked out: the cursor marker (when the cursor is marked), the player,
+// the land three times and the entities. The highlight goes into the draws:
+// the blinking mesh is drawn with the blink's palettes, and every draw
+// sees the cursor's corner raised.
+static void planDrawsOf(FrameDraws& frame, const Highlight& highlight) {
+  frame.count = 0;
   if (highlight.vertex != nullptr) frame.add(meshDrawOf(cursorMesh, cursorDrawX, cursorDrawY, cursorDrawZ, 1, 0, true));
-  frame.add(meshDrawOf(playerMesh, float(-playerX / 25.0), float(groundHeight + 0.5), float(-playerZ / 25.0), 1,
-                       float(heading * 180.0 / 3.14), false));
+  frame.add(meshDrawOf(playerMesh, float(-renderUnitsOf(playerX)), float(groundHeight + 0.5),
+                       float(-renderUnitsOf(playerZ)), 1, float(degreesOf(heading)), false));
   planLand(frame);
   for (int i = 0; i < maxEntities; ++i) {
     if (entityMeshes[i] == nullptr) continue;
     const Entity* e = entities[i];
     frame.add(meshDrawOf(entityMeshes[i], e->x, e->y, e->z, 1, e->angle, true));
   }
+  for (int i = 0; i < frame.count; ++i) {
+    MeshDraw& d = frame.draws[i];
+    if (highlight.mesh != nullptr && d.mesh == highlight.mesh) d.palettes = highlight.palettes;
+    d.raised = highlight.vertex;
+    d.raisedY = highlight.y;
+    d.raisedPalette = highlight.paletteIndex;
+  }
 }
 
-// Draws one whole frame and, in the strict order, shows it (see frame.h).
-// Flips framePhase and eases cursorDrawX/Y/Z; the highlight's changes to the
-// selected entity or the cursor vertex last only until the end of the frame.
-static void drawFrame() {
-  const FrameState state = beginFrameState();
+// The frame's first step and its plan, on the main thread: the frame's
+// effects on the state (takeFrameState), then everything the drawing reads.
+static void planFrame(PlannedFrame& f) {
+  takeFrameState(&f.state);
+  f.shake = shake;
+  f.cameraHeight = cameraHeight;
+  f.flash = flashActive == 1;
+  const double focusX = renderUnitsOf(cameraX), focusZ = renderUnitsOf(cameraZ);
+  f.mirrorShiftX = float((focusX - 2.0 * originX) / 20);
+  f.mirrorShiftZ = float((focusZ - 2.0 * originZ) / 20);
+  planDrawsOf(f.frame, f.state.highlight);
+}
+
+// Draws the planned frame and, in the strict order, shows it (see frame.h).
+// Reads the plan and the meshes and writes no game state, so it may run on
+// the render thread while the main thread goes on.
+static void drawPlannedFrame() {
+  const PlannedFrame& f = planned;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // Set after the clear, so the sky of a frame shows the flash state of the frame before.
-  if (flashActive == 1) {
+  if (f.flash) {
     glClearColor(float(0.7), float(0.7), float(0.7), 0);
   } else {
     glClearColor(0, 0, float(0.7), 0);
   }
   glLoadIdentity();
   glPushMatrix();
-  placeCamera(state.jitter);
+  placeCamera(f);
   glPushMatrix();
   glRotatef(180, 1, 0, 0);
   drawBackdrop();
   glPopMatrix();
-  const Highlight& highlight = state.highlight;
-  static FrameDraws frame;
-  planFrame(frame, highlight);
-  planDraws(frame.draws, frame.count);
-  if (highlight.vertex != nullptr) frame.drawNext();
-  frame.drawNext();  // the player
-  drawLand(frame);
-  while (frame.next < frame.count) frame.drawNext();  // the entities
+  DrawCursor draws = {f.frame, 0};
+  planDraws(f.frame.draws, f.frame.count);
+  if (f.state.highlight.vertex != nullptr) draws.drawNext();
+  draws.drawNext();  // the player
+  drawLand(f, draws);
+  while (draws.next < f.frame.count) draws.drawNext();  // the entities
   glPopMatrix();
   finishPlannedDraws();
-  endFrameState(state);
   drawOverlays();
   if (strictFrameOrder()) {
     glFinish();
@@ -130,11 +173,16 @@ static void drawFrame() {
   }
 }
 
-// Called once per pass by the main loop after the world update: draws the
-// frame here, or on the render thread when that is chosen (renderThread.h).
+// Called once per pass by the main loop after the world update, as the
+// pass's last step: the frame's effects on the state and its plan here, then
+// the drawing here or on the render thread when that is chosen
+// (renderThread.h). A frame still out is finished first: its plan is
+// about to be replaced.
 void renderFrame() {
-  if (!strictFrameOrder() && renderThreadWanted() && startFrameOnRenderThread(drawFrame)) return;
-  drawFrame();
+  finishFrameOnRenderThread();
+  planFrame(planned);
+  if (!strictFrameOrder() && renderThreadWanted() && startFrameOnRenderThread(drawPlannedFrame)) return;
+  drawPlannedFrame();
 }
 
 // Called by the main loop once a pass, after its sleep.

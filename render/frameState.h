@@ -1,38 +1,42 @@
 // What drawing a frame does to the game state, apart from GL: the camera
 // jitter's draws from the shared stream, the blink of the edit highlight and
-// the easing of the cursor marker, the frame phase. A frame without a window
-// (a demo played back headless, the soak) goes through the same steps, so the
-// stream and the world stay exactly as in the game.
+// the easing of the cursor marker, the frame phase. They are the frame's
+// first step and run on the main thread, in the pass, before the frame is
+// handed to be drawn; the drawing itself then writes nothing. A frame without
+// a window (a demo played back headless, the soak) goes through the same
+// step, so the stream and the world stay exactly as in the game.
 #pragma once
 
 #include <cstdint>
 
+#include "render/palette.h"
+
 struct Mesh;
 struct MeshVertex;
 
-// What the highlight changed for the length of one frame, and the values to
-// put back: the selected entity's mesh with its own key, or the cursor
-// vertex with its own height and palette.
+// How the frame draws the highlight without changing a mesh: the selected
+// entity's mesh with the palettes of a neighbouring key, or the cursor
+// vertex at another height, with another palette.
 struct Highlight {
-  Mesh* mesh;
-  int32_t key[3];
-  MeshVertex* vertex;
-  float y;
-  int32_t paletteIndex;
+  const Mesh* mesh;                 // the blinking entity's mesh, or none
+  Palette palettes[paletteCount];   // its palettes for this frame
+  const MeshVertex* vertex;         // the raised cursor vertex, or none
+  float y;                          // its height for this frame
+  int32_t paletteIndex;             // its palette index for this frame
 };
 
-// The state a frame is drawn from, taken by beginFrameState.
+// The state a frame is drawn from, taken by takeFrameState.
 struct FrameState {
   uint32_t jitter[4];  // the camera's four draws, each in 0..2, in drawing order
   Highlight highlight;
 };
 
 // First step of a frame: flips framePhase, draws the camera jitter (four
-// unseeded draws, even when shake is 0), then raises the highlight outside
-// WalkMode (which eases cursorDrawX/Y/Z).
-FrameState beginFrameState();
-// Last step of a frame, once everything is drawn: puts back what the
-// highlight changed.
-void endFrameState(const FrameState& frame);
-// A whole frame with nothing drawn: beginFrameState then endFrameState.
+// unseeded draws, even when shake is 0), then, outside WalkMode, works out
+// the highlight: a selected entity's blink palettes (seeding the stream with
+// the neighbouring key, then with the entity's own key again, as the frame
+// has always left it), else the raised cursor vertex, toward which
+// cursorDrawX/Y/Z ease. Leaves every mesh as it was.
+void takeFrameState(FrameState* frame);
+// A whole frame with nothing drawn: the same step.
 void advanceFrameState();

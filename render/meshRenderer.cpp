@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/gameState.h"
+#include "app/units.h"
 #include "render/drawPool.h"
 #include "shapes/mesh.h"
 
@@ -108,16 +109,16 @@ static DrawConstants constantsOf(const MeshDraw& draw) {
   k.screenX = draw.screenX;
   k.screenY = draw.screenY;
   k.screenZ = draw.screenZ;
-  k.focusX = cameraX / 25.0;
-  k.focusZ = cameraZ / 25.0;
-  k.ground = groundHeight;
+  k.focusX = renderUnitsOf(draw.cameraX);
+  k.focusZ = renderUnitsOf(draw.cameraZ);
+  k.ground = draw.groundHeight;
   k.rotate = draw.angleDeg != 0;
-  const double a = draw.angleDeg * 3.14 / 180;
+  const double a = radiansOf(draw.angleDeg);
   k.cosA = float(std::cos(a));
   k.sinA = float(std::sin(a));
-  k.flash = flashActive == 1;
-  k.flashX = flashX;
-  k.flashZ = flashZ;
+  k.flash = draw.flash;
+  k.flashX = draw.flashX;
+  k.flashZ = draw.flashZ;
   k.alphaDivisor = double(draw.alphaDistance) * draw.alphaDistance;
   return k;
 }
@@ -136,6 +137,12 @@ static void beginStamp(CornerScratch& s) {
   }
 }
 
+// The palette a vertex's index picks: the index modulo 25, taken as 0..24.
+static const Palette* paletteAt(const Palette* palettes, int32_t index) {
+  const int32_t p = index % paletteCount;
+  return &palettes[p < 0 ? p + paletteCount : p];
+}
+
 // The index of a vertex in the draw's arrays, adding it on first sight.
 static int32_t indexOf(const MeshVertex* v, const Palette* palettes, CornerScratch& s, size_t mask) {
   DrawVertices& dv = s.vertices;
@@ -148,8 +155,7 @@ static int32_t indexOf(const MeshVertex* v, const Palette* palettes, CornerScrat
       dv.x[i] = v->x;
       dv.y[i] = v->y;
       dv.z[i] = v->z;
-      const int32_t p = v->paletteIndex % paletteCount;
-      dv.palette[i] = &palettes[p < 0 ? p + paletteCount : p];
+      dv.palette[i] = paletteAt(palettes, v->paletteIndex);
       return i;
     }
     if (slot.vertex == v) return slot.index;
@@ -158,8 +164,10 @@ static int32_t indexOf(const MeshVertex* v, const Palette* palettes, CornerScrat
 }
 
 // Collects the draw's distinct vertices and the vertex of every corner, in
-// the order 3, 2, 1, 0 of each quad.
-static void gatherVertices(const Mesh* mesh, CornerScratch& s) {
+// the order 3, 2, 1, 0 of each quad; the raised vertex, if the mesh has it,
+// takes the draw's height and palette.
+static void gatherVertices(const MeshDraw& draw, CornerScratch& s) {
+  const Mesh* mesh = draw.mesh;
   DrawVertices& dv = s.vertices;
   const size_t corners = size_t(mesh->quadCount) * 4;
   size_t slots = 1024;
@@ -176,8 +184,17 @@ static void gatherVertices(const Mesh* mesh, CornerScratch& s) {
                                 &dv.outZ, &dv.light, &dv.fade})
     atLeast(*a, corners);
   dv.count = 0;
+  int32_t raised = -1;
   for (const MeshQuad* q = mesh->firstQuad; q != nullptr; q = q->next) {
-    for (int c = 3; c >= 0; --c) *ofCorner++ = indexOf(q->corners[c], mesh->palettes, s, mask);
+    for (int c = 3; c >= 0; --c) {
+      const int32_t i = indexOf(q->corners[c], draw.palettes, s, mask);
+      if (q->corners[c] == draw.raised) raised = i;
+      *ofCorner++ = i;
+    }
+  }
+  if (raised >= 0) {
+    dv.y[raised] = draw.raisedY;
+    dv.palette[raised] = paletteAt(draw.palettes, draw.raisedPalette);
   }
 }
 
@@ -360,7 +377,7 @@ static int emitCorners(const DrawConstants& k, const Mesh* mesh, const DrawVerti
 
 int computeCornersWith(CornerScratch& s, const MeshDraw& draw, DrawnCorner* corners) {
   const DrawConstants k = constantsOf(draw);
-  gatherVertices(draw.mesh, s);
+  gatherVertices(draw, s);
   projectVertices(k, s.vertices);
   if (!draw.useAlpha) return emitCorners<false, false>(k, draw.mesh, s.vertices, corners);
   if (!draw.divideAlpha) return emitCorners<true, false>(k, draw.mesh, s.vertices, corners);
@@ -406,16 +423,26 @@ void issueDraw(const MeshDraw& draw) {
   }
 }
 
+// A draw with every argument, and the camera, ground and flash as the state
+// holds them now. The mesh is drawn with its own palettes and no raised vertex.
+static MeshDraw drawFromState(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
+                              bool useAlpha, float liftY, float shiftZ, float screenX, float screenY, float screenZ,
+                              bool divideAlpha, float alphaDistance) {
+  return MeshDraw{mesh, posX, posY, posZ, scale, angleDeg, useAlpha, liftY, shiftZ, screenX, screenY, screenZ,
+                  divideAlpha, alphaDistance, cameraX, cameraZ, groundHeight, flashActive == 1, flashX, flashZ,
+                  mesh->palettes, nullptr, 0, 0};
+}
+
 MeshDraw meshDrawOf(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
                     bool useAlpha) {
-  return MeshDraw{mesh, posX, posY, posZ, scale, angleDeg, useAlpha, 0, 0, 0, 0, 0, false, 0};
+  return drawFromState(mesh, posX, posY, posZ, scale, angleDeg, useAlpha, 0, 0, 0, 0, 0, false, 0);
 }
 
 MeshDraw terrainDrawOf(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha, float liftY,
                        float shiftZ, float screenX, float screenY, float screenZ, bool divideAlpha,
                        float alphaDistance) {
-  return MeshDraw{terrainMesh, posX, posY, posZ, scale, angleDeg, useAlpha, liftY, shiftZ, screenX, screenY,
-                  screenZ, divideAlpha, alphaDistance};
+  return drawFromState(terrainMesh, posX, posY, posZ, scale, angleDeg, useAlpha, liftY, shiftZ, screenX, screenY,
+                       screenZ, divideAlpha, alphaDistance);
 }
 
 // Any mesh: the player, the cursor marker, the terrain and the entities.

@@ -1,7 +1,11 @@
 // Draws a mesh with the game's own bulging projection and light.
 #pragma once
 
+#include <cstdint>
+
 struct Mesh;
+struct MeshVertex;
+struct Palette;
 
 void drawMesh(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
               bool useAlpha);
@@ -9,9 +13,11 @@ void drawTerrainEx(float posX, float posY, float posZ, float scale, float angleD
                    float liftY, float shiftZ, float screenX, float screenY, float screenZ,
                    bool divideAlpha, float alphaDistance);
 
-// One call of drawMesh or drawTerrainEx: the mesh and every argument.
-// drawMesh is the case liftY = shiftZ = screenX = screenY = screenZ = 0
-// without divideAlpha.
+// One call of drawMesh or drawTerrainEx: the mesh, every argument, and all
+// else its corners depend on, taken from the state when the draw is made
+// (meshDrawOf, terrainDrawOf), so that computing the corners reads nothing
+// but the draw and its mesh, on whichever thread. drawMesh is the case
+// liftY = shiftZ = screenX = screenY = screenZ = 0 without divideAlpha.
 struct MeshDraw {
   const Mesh* mesh;
   float posX, posY, posZ, scale, angleDeg;
@@ -19,6 +25,13 @@ struct MeshDraw {
   float liftY, shiftZ, screenX, screenY, screenZ;
   bool divideAlpha;
   float alphaDistance;
+  float cameraX, cameraZ, groundHeight;  // as the state held them
+  bool flash;                            // flashActive was 1
+  float flashX, flashZ;
+  const Palette* palettes;               // the mesh's own, or a highlight's for this frame
+  const MeshVertex* raised;              // a vertex drawn at raisedY with raisedPalette, or none
+  float raisedY;
+  int32_t raisedPalette;
 };
 
 // One corner as it is handed to GL: its colour (alpha 1 for a draw without
@@ -43,7 +56,8 @@ void submitCorners(const DrawnCorner* corners, int count, bool useAlpha);
 // (taking the stream from the plan when the draw is the next one planned).
 void drawMeshDraw(const MeshDraw& draw);
 
-// The draw as drawMesh and drawTerrainEx make it.
+// The draw as drawMesh and drawTerrainEx make it: the camera, ground and
+// flash as the state holds them, the mesh's own palettes, no raised vertex.
 MeshDraw meshDrawOf(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
                     bool useAlpha);
 MeshDraw terrainDrawOf(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha, float liftY,

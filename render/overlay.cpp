@@ -186,7 +186,7 @@ void drawNotices() {
   glEnable(GL_TEXTURE_2D);
   int bottom = screenHeight - 20;
   for (int i = 0; i < overlayPlan.noticeCount; ++i) {
-    const OverlayImage& notice = *overlayPlan.notices[i];
+    const OverlayImage& notice = overlayPlan.notices[i];
     drawImageAt(notice, (screenWidth - notice.width) / 2, bottom - notice.height);
     bottom -= notice.height + 8;
   }

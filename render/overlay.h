@@ -31,7 +31,10 @@ const int maxNoticesShown = 4;
 // frames; a frame (perhaps on the render thread) only reads it.
 struct OverlayPlan {
   const OverlayImage* help = nullptr;  // the panels of the three modes, by interactionMode; none when hidden
-  const OverlayImage* notices[maxNoticesShown] = {};  // from the bottom up
+  // From the bottom up, copies: a notice shown while a frame is out (a
+  // recording's, which draws on the render thread too) changes the list
+  // they come from, never what the frame reads.
+  OverlayImage notices[maxNoticesShown] = {};
   int noticeCount = 0;
   std::vector<uint8_t>* capture = nullptr;  // when set, the next frame puts its picture here
 };

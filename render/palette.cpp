@@ -25,16 +25,20 @@ static void fillPalette(MTRand& units, Palette* p, bool randomAlpha) {
 }
 
 // Seeds the shared stream with the key, keeps the key in the mesh so the
-// frame can regenerate from a neighbouring key and back, and fills all 25
-// palettes in index order (900 draws, 700 without random alpha). Called when
-// the terrain or a blob is built, and twice per frame for a selected entity;
-// the mesh's geometry is not touched.
+// frame can make the palettes of a neighbouring key and its own again, and
+// fills all 25 palettes in index order (900 draws, 700 without random
+// alpha). Called when the terrain or a blob is built, and once per frame for
+// a selected entity; the mesh's geometry is not touched.
 void generatePalettes(Mesh* mesh, int32_t s0, int32_t s1, int32_t s2, bool randomAlpha) {
-  const uint32_t key[3] = {uint32_t(s0), uint32_t(s1), uint32_t(s2)};
-  MTRand_int32 seeder(key, 3);
-  MTRand units;  // the stream is seeded now: this one only draws from it
   mesh->paletteSeed[0] = s0;
   mesh->paletteSeed[1] = s1;
   mesh->paletteSeed[2] = s2;
-  for (int i = 0; i < paletteCount; ++i) fillPalette(units, &mesh->palettes[i], randomAlpha);
+  fillPalettes(mesh->palettes, s0, s1, s2, randomAlpha);
+}
+
+void fillPalettes(Palette palettes[paletteCount], int32_t s0, int32_t s1, int32_t s2, bool randomAlpha) {
+  const uint32_t key[3] = {uint32_t(s0), uint32_t(s1), uint32_t(s2)};
+  MTRand_int32 seeder(key, 3);
+  MTRand units;  // the stream is seeded now: this one only draws from it
+  for (int i = 0; i < paletteCount; ++i) fillPalette(units, &palettes[i], randomAlpha);
 }

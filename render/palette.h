@@ -21,3 +21,5 @@ const int paletteCount = 25;  // palettes held inline by every mesh
 // Seeds the stream with {s0, s1, s2}, stores the key in mesh->paletteSeed and
 // fills all 25 palettes (900 draws with random alpha, 700 without).
 void generatePalettes(Mesh* mesh, int32_t s0, int32_t s1, int32_t s2, bool randomAlpha);
+// The same into `palettes` alone, for palettes a mesh is drawn with for one frame.
+void fillPalettes(Palette palettes[paletteCount], int32_t s0, int32_t s1, int32_t s2, bool randomAlpha);

@@ -1,8 +1,8 @@
 // The render thread (see renderThread.h). The frame function it runs is
-// the one the main thread would have run, between the same world update and
-// the same next pass: the main thread does nothing but sleep meanwhile, so
-// the frame reads and writes the same state and makes the same GL calls in
-// the same order.
+// the one the main thread would have run, after the same pass and before the
+// swap: it reads only the frame the pass planned and the meshes, which
+// nothing writes until the frame is finished, so it makes the same GL calls
+// in the same order.
 #include "render/renderThread.h"
 
 #include <GL/glx.h>

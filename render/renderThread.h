@@ -7,8 +7,11 @@
 // is moved with GLX: the main thread lets go of it, the render thread takes
 // it for one frame and lets go again, and the main thread takes it back
 // before the swap. At any moment one thread at most uses GL and the X
-// connection: the main thread only sleeps while a frame is out, which is
-// what lets Xlib, which is not locked here, be shared without XInitThreads.
+// connection: while a frame is out the main thread only sleeps, or reads
+// the world and writes a recording's pass, which is what lets Xlib, which
+// is not locked here, be shared without XInitThreads. The frame itself
+// writes no game state: its effects on the state are the pass's, on the
+// main thread, before the hand-over (render/frame.cpp).
 #pragma once
 
 // Whether the render thread is to be used: unless QUARROW_RENDER_THREAD=0
@@ -18,7 +21,7 @@ bool renderThreadWanted();
 void chooseRenderThread(bool wanted);
 
 // Main thread, with SDL's context current: runs `draw` on the render thread
-// and returns at once. False (nothing run) when there is no GLX context to
+// and returns at once. `draw` may read the game state but must write none. False (nothing run) when there is no GLX context to
 // move; the caller then draws itself. A frame still out is finished first.
 bool startFrameOnRenderThread(void (*draw)());
 

@@ -19,8 +19,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # desktop's and the browser's).
 platform=$(sed -n '/^set(PLATFORM_SOURCES/,/)/p;/^set(ENTRY_POINTS/p;/^set(BROWSER_SOURCES/,/)/p' "$root/CMakeLists.txt" | tr -s ' ()' '\n' |
              grep -E '\.cpp$' | grep -v worldMain | paste -sd '|')
-leaks=$(cd "$root" && grep -lE '^#include <(SDL|GL)/' app/*.cpp random/*.cpp input/*.cpp sim/*.cpp \
-          terrain/*.cpp shapes/*.cpp render/*.cpp app/*.h random/*.h input/*.h sim/*.h terrain/*.h shapes/*.h \
+leaks=$(cd "$root" && grep -lE '^#include <(SDL|GL)/' app/*.cpp demo/*.cpp random/*.cpp input/*.cpp sim/*.cpp \
+          terrain/*.cpp shapes/*.cpp render/*.cpp app/*.h demo/*.h random/*.h input/*.h sim/*.h terrain/*.h shapes/*.h \
           render/palette.h render/frameState.h 2>/dev/null | grep -vE "^($platform)$" || true)
 [ -z "$leaks" ] || fail "world files include platform headers: $leaks"
 

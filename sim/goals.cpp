@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/gameState.h"
+#include "app/units.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 
@@ -13,16 +14,16 @@ const double goalReach = 10;    // render units between goal and player that rea
 const double touchDistance = 4; // render units under which the player touches an entity
 
 // Distance in the x-z plane between a goal and the player. The camera and
-// player positions are world units, hence the division by 25. The camera
+// player positions are world units, hence renderUnitsOf. The camera
 // enters with the sign opposite to the one the goal is drawn with, and a goal
 // standing near the window centre is reached in the first walking pass,
 // before the player has gone anywhere. Which goals count as reached, and
 // when, depends on exactly these terms, so they stay as they are.
 static double goalDistance(const Entity* goal, const Mesh* mesh) {
-  const double gx = std::fabs(float((goal->x - cameraX / 25.0 + mesh->centroidX) -
-                                     (playerMesh->centroidX - playerX / 25.0)));
-  const double gz = std::fabs(float((goal->z - cameraZ / 25.0 + mesh->centroidZ) -
-                                     (playerMesh->centroidZ - playerZ / 25.0)));
+  const double gx = std::fabs(float((goal->x - renderUnitsOf(cameraX) + mesh->centroidX) -
+                                     (playerMesh->centroidX - renderUnitsOf(playerX))));
+  const double gz = std::fabs(float((goal->z - renderUnitsOf(cameraZ) + mesh->centroidZ) -
+                                     (playerMesh->centroidZ - renderUnitsOf(playerZ))));
   return std::sqrt(gx * gx + gz * gz);
 }
 
@@ -30,10 +31,10 @@ static double goalDistance(const Entity* goal, const Mesh* mesh) {
 // The camera and centroid terms enter with other signs than in goalDistance;
 // the obstacles players know are shaped by exactly these terms.
 static double touchGap(const Entity* entity, const Mesh* mesh, float x, float z) {
-  const double cx = std::fabs(float((cameraX / 25.0 + entity->x - mesh->centroidX) -
-                                     (-x / 25.0 - playerMesh->centroidX)));
-  const double cz = std::fabs(float((cameraZ / 25.0 + entity->z - mesh->centroidZ) -
-                                     (-z / 25.0 - playerMesh->centroidZ)));
+  const double cx = std::fabs(float((renderUnitsOf(cameraX) + entity->x - mesh->centroidX) -
+                                     (-renderUnitsOf(x) - playerMesh->centroidX)));
+  const double cz = std::fabs(float((renderUnitsOf(cameraZ) + entity->z - mesh->centroidZ) -
+                                     (-renderUnitsOf(z) - playerMesh->centroidZ)));
   return std::sqrt(cx * cx + cz * cz);
 }
 

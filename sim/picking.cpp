@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/gameState.h"
+#include "app/units.h"
 #include "shapes/entities.h"
 #include "terrain/terrainMesh.h"
 
@@ -27,8 +28,8 @@ static int clampToCursorRange(int index) {
 // Called by translateInput every pass, in every mode: sets cursorCol and
 // cursorRow (5..95) from mouseX, mouseY and returns that cell's terrain vertex.
 MeshVertex* pickCursorCell() {
-  const int dx = mouseX - 512;
-  const int dy = mouseY - 384;
+  const int dx = mouseX - mouseCentreX;
+  const int dy = mouseY - mouseCentreY;
   const double scale = pointerScale(dx, dy);
   const int column = clampToCursorRange(int(dx * scale + 50.0));
   const int row = clampToCursorRange(int(dy * scale + 50.0));
@@ -40,8 +41,8 @@ MeshVertex* pickCursorCell() {
 // Called by translateInput every pass, in every mode: the entity within 10
 // render units of the pointer on both axes, the lowest slot first, or none.
 Entity* pickEntity() {
-  const int dx = mouseX - 512;
-  const int dy = mouseY - 384;
+  const int dx = mouseX - mouseCentreX;
+  const int dy = mouseY - mouseCentreY;
   const double scale = pointerScale(dx, dy);
   // The pointer in render units from the screen centre.
   const float screenX = float(2.0 * scale * dx);
@@ -49,8 +50,8 @@ Entity* pickEntity() {
   for (int i = 0; i < maxEntities; ++i) {
     if (entityMeshes[i] == nullptr) continue;
     Entity* entity = entities[i];
-    if (std::fabs(double(entity->x) + cameraX / 25.0 - screenX) < 10 &&
-        std::fabs(double(entity->z) + cameraZ / 25.0 - screenZ) < 10) {
+    if (std::fabs(double(entity->x) + renderUnitsOf(cameraX) - screenX) < 10 &&
+        std::fabs(double(entity->z) + renderUnitsOf(cameraZ) - screenZ) < 10) {
       return entity;
     }
   }

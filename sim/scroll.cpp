@@ -3,6 +3,7 @@
 #include "sim/scroll.h"
 
 #include "app/gameState.h"
+#include "terrain/cells.h"
 #include "terrain/terrainMesh.h"
 
 const float scrollDistance = 500;  // world units from the window centre (10 cells) that trigger a shift
@@ -12,7 +13,7 @@ const int scrollStep = 10;         // cells the window moves per shift
 // toward higher window columns (world offsets run opposite to the window
 // axes), so the window moves up and the camera and player move back by the
 // same land. Past the bound the camera and player are held at the edge.
-static void scrollAxis(float& camera, float& player, int& origin, int bound) {
+static void scrollAxis(float& camera, float& player, int& origin, int64_t bound) {
   if (camera < -scrollDistance) {
     if (origin > bound) {
       camera = player = -scrollDistance;
@@ -39,7 +40,7 @@ static void scrollAxis(float& camera, float& player, int& origin, int bound) {
 // originX, originZ by 10 cells (x first), move cameraX, cameraZ, playerX,
 // playerZ back by 500, and rebuild the sector after each shift.
 void scrollSector() {
-  const int bound = 10 * level + 100;
+  const int64_t bound = worldBound(level);
   scrollAxis(cameraX, playerX, originX, bound);
   scrollAxis(cameraZ, playerZ, originZ, bound);
 }

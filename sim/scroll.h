@@ -1,4 +1,4 @@
 #pragma once
 // Moves the terrain window by 10 cells when the camera passes 500 world units
-// from its centre, within the bound 10 * level + 100.
+// from its centre, within worldBound(level) (terrain/cells.h).
 void scrollSector();

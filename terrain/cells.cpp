@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/gameState.h"
+#include "app/units.h"
 #include "random/mtrand.h"
 #include "terrain/editStore.h"
 
@@ -48,7 +49,7 @@ static inline float cellValue(float blockValue) {
 static void shapeCell(TerrainCell* cell, float blockValue, float heightScale, int32_t worldCol,
                       int32_t worldRow, double rowCos) {
   float g = cellValue(blockValue);
-  double s = std::sin(rowCos * worldCol * 3.14 / 180);
+  double s = std::sin(radiansOf(rowCos * worldCol));
   if (!(10 * s > 0.05)) {
     cell->height = float(double(g) / 10);
     cell->material = 0;
@@ -56,7 +57,7 @@ static void shapeCell(TerrainCell* cell, float blockValue, float heightScale, in
     float h = scaledUnit(heightScale);
     double v = 10 * std::sin(10 * double(g));
     double m = v > -2 ? -2 : v;
-    double k = 10 * std::sin(double(int64_t(worldCol) + worldRow) * 5 * 3.14 / 180);
+    double k = 10 * std::sin(radiansOf(double(int64_t(worldCol) + worldRow) * 5));
     cell->height = float(k + float(h + m));
     cell->material = g;
   } else {
@@ -141,7 +142,7 @@ static void generateBlock(TerrainCell cells[gridSize][gridSize], uint32_t layerW
 void generateLayer(TerrainCell cells[gridSize][gridSize], uint32_t layerWord, float heightScale, bool shaped,
                    bool useEdits) {
   maxHeight = 0;
-  const int64_t worldLimit = 10 * int64_t(level) + 100;
+  const int64_t worldLimit = worldBound(level);
   const LayerRules rules = {heightScale, shaped, useEdits};
   for (int b = 0; b < gridSize; b += blockSize) {
     for (int a = 0; a < gridSize; a += blockSize) generateBlock(cells, layerWord, rules, b, a, worldLimit);

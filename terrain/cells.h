@@ -5,6 +5,12 @@
 
 const int gridSize = 100;  // cells per side of the terrain window
 
+// How far, in cells, the window origin may go from the world origin at a
+// level: scrolling stops there, and the land drops away 75 cells beyond it
+// (125 from the window's centre cell). In 64 bits, so that no level the
+// inspector is given can overflow it.
+inline int64_t worldBound(int level) { return 10 * int64_t(level) + 100; }
+
 struct TerrainCell {
   float x;         // render units, 2 * column - 100
   float height;    // render units

@@ -2,7 +2,7 @@
 
 TerrainEditStore editStore;
 
-static const int keyDigits = 10;  // decimal digits of every offset key
+static const int keyDigits = editTrieLevels;  // decimal digits of every offset key
 
 // The ten digits of a coordinate's key, most significant first. Adding
 // keyOffset in 64 bits makes every 32-bit coordinate a ten-digit number, so
@@ -93,4 +93,33 @@ const EditLeaf* TerrainEditStore::find(int32_t worldCol, int32_t worldRow) const
   }
   if (cachedNode == nullptr) return nullptr;
   return cachedNode->leaves[int(rowKey % 10) * 10 + int(colKey % 10)];
+}
+
+// Depth first from `node` at `level`, with the cell's key digits so far.
+static void visitNode(const EditTrieNode* node, int level, EditCell& cell, int64_t colKey, int64_t rowKey,
+                      void (*visit)(const EditCell&, void*), void* context) {
+  for (int slot = 0; slot < 100; ++slot) {
+    const int64_t col = colKey * 10 + slot % 10, row = rowKey * 10 + slot / 10;
+    cell.slots[level] = slot;
+    if (level < keyDigits - 1) {
+      if (node->children[slot] != nullptr) visitNode(node->children[slot], level + 1, cell, col, row, visit, context);
+    } else if (node->leaves[slot] != nullptr) {
+      cell.worldCol = int32_t(col - keyOffset);
+      cell.worldRow = int32_t(row - keyOffset);
+      cell.leaf = node->leaves[slot];
+      visit(cell, context);
+    }
+  }
+}
+
+void TerrainEditStore::forEachLeaf(void (*visit)(const EditCell& cell, void* context), void* context) const {
+  if (root == nullptr) return;
+  EditCell cell = {};
+  visitNode(root, 0, cell, 0, 0, visit, context);
+}
+
+long TerrainEditStore::leafCount() const {
+  long count = 0;
+  forEachLeaf([](const EditCell&, void* n) { ++*static_cast<long*>(n); }, &count);
+  return count;
 }

@@ -15,6 +15,16 @@ struct EditTrieNode {
 };
 
 const int64_t keyOffset = 5000000000LL;  // makes every 32-bit coordinate a ten-digit key
+const int editTrieLevels = 10;            // links from the root to a leaf: one per key digit
+
+// One stored cell as forEachLeaf hands it out: its world cell, its leaf, and
+// the slot taken at every level on the way down from the root (the last one
+// in the deepest node's leaves).
+struct EditCell {
+  int32_t worldCol, worldRow;
+  const EditLeaf* leaf;
+  int slots[editTrieLevels];
+};
 
 class TerrainEditStore {
 public:
@@ -26,6 +36,12 @@ public:
   void put(int32_t worldCol, int32_t worldRow, float x, float y, float z, int32_t paletteIndex);
   // The cell's leaf for immediate reading, or none.
   const EditLeaf* find(int32_t worldCol, int32_t worldRow) const;
+  // Calls visit(cell, context) for every stored cell, in the trie's own
+  // order: depth first, each node's slots in ascending order. Every node
+  // holds at least one leaf below it, so the cells' slots name every node.
+  void forEachLeaf(void (*visit)(const EditCell& cell, void* context), void* context) const;
+  // The number of stored cells.
+  long leafCount() const;
 
   EditTrieNode* root;  // none until the first put
 

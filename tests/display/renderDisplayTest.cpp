@@ -1,5 +1,6 @@
-// The real renderer on a real GL (Mesa on a virtual display): the backdrop
-// and text textures read back from GL, and the picture of the first frames.
+// The real renderer on a real GL (Mesa on a virtual display): the window and
+// GL state start-up leaves, the backdrop and text textures read back from
+// GL, and the picture of the first frames.
 // Run from a folder holding "SCRIPTBL.TTF", as the game is.
 //
 // It holds on classic SDL 1.2 and on sdl12-compat alike. sdl12-compat draws
@@ -138,6 +139,60 @@ Picture look(const std::vector<uint8_t>& p) {
   }
   s.distinct = colours.size();
   return s;
+}
+
+// What start-up leaves, as SDL and GL report it: the 1024 x 768 OpenGL
+// window called "Quarrow" with at least 8 bits per colour and alpha, a depth
+// buffer and double buffering, no system pointer over it; the projection of
+// a 45-degree view at 4:3 from 1 to 100; the model-view matrix current and
+// empty; depth test, face culling and blending of the source colour against
+// one minus the source alpha.
+TEST_F(RealWindow, StartUpLeavesTheWindowAndGlState) {
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->w, width);
+  EXPECT_EQ(screen->h, height);
+  EXPECT_NE(screen->flags & SDL_OPENGL, 0u);
+  char* title = nullptr;
+  char* icon = nullptr;
+  SDL_WM_GetCaption(&title, &icon);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title, "Quarrow");
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  const struct {
+    SDL_GLattr attribute;
+    int least;
+  } sizes[] = {{SDL_GL_RED_SIZE, 8}, {SDL_GL_GREEN_SIZE, 8}, {SDL_GL_BLUE_SIZE, 8}, {SDL_GL_ALPHA_SIZE, 8},
+               {SDL_GL_DEPTH_SIZE, 16}, {SDL_GL_DOUBLEBUFFER, 1}};
+  for (const auto& size : sizes) {
+    int value = -1;
+    EXPECT_EQ(SDL_GL_GetAttribute(size.attribute, &value), 0) << size.attribute;
+    EXPECT_GE(value, size.least) << size.attribute;
+  }
+
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  GLdouble modelView[16], projection[16];
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  // gluPerspective's matrix, column by column: f / aspect, f, then the depth
+  // terms of near 1 and far 100, with f = 1 / tan(22.5 degrees).
+  const double pi = std::acos(-1.0);
+  const double f = 1 / std::tan(22.5 * pi / 180), aspect = 1024.0 / 768.0, zNear = 1, zFar = 100;
+  const double perspective[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (zFar + zNear) / (zNear - zFar), -1,
+                                  0, 0, 2 * zFar * zNear / (zNear - zFar), 0};
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(modelView[i], i % 5 == 0 ? 1.0 : 0.0) << "model-view " << i;
+    EXPECT_NEAR(projection[i], perspective[i], 1e-6 * (1 + std::fabs(perspective[i]))) << "projection " << i;
+  }
+  for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND}) EXPECT_EQ(glIsEnabled(cap), GL_TRUE) << cap;
+  GLint source = 0, destination = 0;
+  glGetIntegerv(GL_BLEND_SRC, &source);
+  glGetIntegerv(GL_BLEND_DST, &destination);
+  EXPECT_EQ(source, GL_SRC_COLOR);
+  EXPECT_EQ(destination, GL_ONE_MINUS_SRC_ALPHA);
+  expectNoGameErrors();
 }
 
 TEST_F(RealWindow, BackdropTexelsReadBack) {

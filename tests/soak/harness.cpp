@@ -7,13 +7,13 @@
 
 #include "app/gameState.h"
 #include "app/pass.h"
-#include "input/inputSource.h"
-#include "render/frameState.h"
-#include "app/stateDigest.h"
 #include "app/world.h"
+#include "demo/stateDigest.h"
 #include "input/commandQueue.h"
+#include "input/inputSource.h"
 #include "input/translate.h"
 #include "random/mtrand.h"
+#include "render/frameState.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "sim/lightning.h"
@@ -51,9 +51,7 @@ void startSoakWorld() {
   static bool started = false;
   if (started) return;
   started = true;
-  setStateDefaults();
-  createWorldObjects();
-  generateFirstSector();
+  startWorldHeadless();
 }
 
 static bool finite(float v) { return std::isfinite(v); }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/sha256.h"
+#include "demo/sha256.h"
 
 namespace {
 

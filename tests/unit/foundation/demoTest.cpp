@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/demo.h"
+#include "demo/demo.h"
 
 namespace {
 

@@ -64,11 +64,30 @@ TEST_F(PlayerKeys, NoticesLastTheirWallTimeAndAreNotDoubled) {
   planOverlays();
   ASSERT_EQ(overlayPlan.noticeCount, 1);
   EXPECT_TRUE(rendered("Saved quarrow-20261224-235959.png"));
-  const unsigned texture = overlayPlan.notices[0]->texture;
+  const unsigned texture = overlayPlan.notices[0].texture;
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   planOverlays();
   EXPECT_EQ(overlayPlan.noticeCount, 0);
   EXPECT_EQ(glRecorder::texture(texture), nullptr);  // freed with the notice
+}
+
+// A notice shown once the frame is planned (a recording's, while its frame
+// is still being drawn on the render thread) comes with the next plan; what
+// the planned frame reads stays as it was planned.
+TEST_F(PlayerKeys, ANoticeShownAfterThePlanChangesNothingThePlanHolds) {
+  showNotice("Press Escape to quit", 10);
+  planOverlays();
+  ASSERT_EQ(overlayPlan.noticeCount, 1);
+  const OverlayImage planned = overlayPlan.notices[0];
+  // Enough notices to make the list move its storage.
+  for (int i = 0; i < 64; ++i) showNotice("Recording stopped: " + std::to_string(i), 10, true);
+  ASSERT_EQ(overlayPlan.noticeCount, 1);
+  EXPECT_EQ(overlayPlan.notices[0].texture, planned.texture);
+  EXPECT_EQ(overlayPlan.notices[0].width, planned.width);
+  EXPECT_EQ(overlayPlan.notices[0].height, planned.height);
+  EXPECT_NE(glRecorder::texture(planned.texture), nullptr);
+  planOverlays();
+  EXPECT_EQ(overlayPlan.noticeCount, maxNoticesShown);  // the newest ones
 }
 
 TEST_F(PlayerKeys, ATimedemoIgnoresTheKeysButShowsTheCloseHint) {

@@ -1,6 +1,8 @@
-// The spine of the game without a display: the values every variable holds
-// from process start, what start-up asks of SDL, GL and SDL_ttf and in which
-// order, the frame loop and its pace, the ways out of it, and shut-down.
+// The spine of the game without a display: what a first pass from process
+// start shows and leaves, what start-up asks of SDL, GL and SDL_ttf and in
+// which order, the frame loop and its pace, the ways out of it, and
+// shut-down. (The window's GL state as a real GL reports it is read back in
+// tests/display/renderDisplayTest.cpp.)
 //
 // The GL, text and input stand-ins come from tests/seam; the few SDL entry
 // points only start-up, the loop and shut-down call are stood in for here.
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -146,6 +149,25 @@ int sdlInputCount(const std::string& name) {
   return n;
 }
 
+// The calls start-up makes: everything initGame asks of the platform, from
+// SDL's video start to the first text, in a run of its own. The caller
+// releases what it made.
+std::vector<std::string> startUpCallsOfInitGame() {
+  glRecorder::reset();
+  sdlInput::reset();
+  EXPECT_TRUE(initGame());
+  return describedCalls();
+}
+
+// Where the first call named `name` (with its arguments, if given) is among
+// `calls`, or calls.size().
+size_t positionOf(const std::vector<std::string>& calls, const std::string& name) {
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i] == name || calls[i].rfind(name + " ", 0) == 0) return i;
+  }
+  return calls.size();
+}
+
 // Where the backdrop's 128 x 128 texture is uploaded, at or after call `from`
 // (the text's uploads have other sizes); the number of calls if never.
 size_t backdropUpload(size_t from) {
@@ -157,32 +179,15 @@ size_t backdropUpload(size_t from) {
   return calls.size();
 }
 
-// What start-up asks of the platform, from SDL's video start to the first text.
-std::vector<std::string> startUpCalls() {
-  return {
-      withArgs("SDL_InitSubSystem", {SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE}),
-      withArgs("SDL_GL_SetAttribute", {SDL_GL_ALPHA_SIZE, 8}),
-      withArgs("SDL_GL_SetAttribute", {SDL_GL_RED_SIZE, 8}),
-      withArgs("SDL_GL_SetAttribute", {SDL_GL_GREEN_SIZE, 8}),
-      withArgs("SDL_GL_SetAttribute", {SDL_GL_BLUE_SIZE, 8}),
-      withArgs("SDL_GL_SetAttribute", {SDL_GL_DEPTH_SIZE, 16}),
-      withArgs("SDL_GL_SetAttribute", {SDL_GL_DOUBLEBUFFER, 1}),
-      withArgs("SDL_SetVideoMode", {1024, 768, 16, SDL_OPENGL | SDL_ANYFORMAT}),
-      gl("glMatrixMode", {GL_PROJECTION}),
-      gl("glLoadIdentity", {}),
-      gl("gluPerspective", {45, 1024.0 / 768.0, 1, 100}),
-      gl("glMatrixMode", {GL_MODELVIEW}),
-      gl("glLoadIdentity", {}),
-      gl("glEnable", {GL_DEPTH_TEST}),
-      gl("glEnable", {GL_CULL_FACE}),
-      gl("glEnable", {GL_BLEND}),
-      gl("glBlendFunc", {GL_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA}),
-      withArgs("SDL_ShowCursor", {0}),  // building the cursor marker
-      gl("TTF_Init", {}),
-      "SDL_WM_SetCaption Quarrow (none)",
-      gl("TTF_OpenFontRW", {60}),
-      gl("TTF_RenderUTF8_Solid", {255, 255, 255}),
-  };
+// The GL attributes start-up has set when it asks for the video mode.
+std::map<int, int> attributesAtVideoMode(const std::vector<std::string>& calls) {
+  std::map<int, int> attributes;
+  for (size_t i = 0; i < calls.size() && calls[i].rfind("SDL_SetVideoMode", 0) != 0; ++i) {
+    int attribute = 0, value = 0;
+    if (std::sscanf(calls[i].c_str(), "SDL_GL_SetAttribute %d %d", &attribute, &value) == 2)
+      attributes[attribute] = value;
+  }
+  return attributes;
 }
 
 std::vector<std::string> shutDownCalls() {
@@ -207,66 +212,6 @@ std::vector<std::string> tailFrom(const std::vector<std::string>& calls, size_t 
 
 }  // namespace
 
-// Runs first in its process: the values the variables hold before start-up.
-TEST(GameState, TypesAndValuesFromProcessStart) {
-  static_assert(std::is_same<decltype(playerX), float>::value && std::is_same<decltype(velocityZ), float>::value &&
-                    std::is_same<decltype(prevPlayerX), float>::value && std::is_same<decltype(heading), float>::value &&
-                    std::is_same<decltype(cameraHeight), float>::value &&
-                    std::is_same<decltype(spinAngle), float>::value && std::is_same<decltype(shake), float>::value &&
-                    std::is_same<decltype(flashX), float>::value && std::is_same<decltype(maxHeight), float>::value &&
-                    std::is_same<decltype(cursorDrawZ), float>::value,
-                "positions, heights and angles are 32-bit floats");
-  static_assert(sizeof(flashActive) == 1 && sizeof(quitRequested) == 1 && sizeof(warpPending) == 1 &&
-                    sizeof(buttonWasUp) == 1 && sizeof(framePhase) == 1,
-                "flags are bytes");
-  static_assert(std::is_same<decltype(textWidth), uint16_t>::value &&
-                    std::is_same<decltype(textHeight), uint16_t>::value,
-                "the text size is 16-bit unsigned");
-  static_assert(std::is_same<decltype(interactionMode), int>::value && std::is_same<decltype(level), int>::value &&
-                    std::is_same<decltype(originX), int>::value && std::is_same<decltype(cursorRow), int>::value &&
-                    std::is_same<decltype(mouseDeltaY), int>::value &&
-                    std::is_same<decltype(playerShapeSeed), int>::value,
-                "counters, cells and pixels are ints");
-  static_assert(std::is_same<decltype(textTexture), GLuint>::value &&
-                    std::is_same<decltype(backdropTexture), GLuint>::value,
-                "textures are GL names");
-  static_assert(WalkMode == 0 && EditMode == 1 && ObjectMode == 2, "mode codes");
-
-  EXPECT_EQ(spinAngle, 0.0f);
-  EXPECT_EQ(flashActive, 0);
-  EXPECT_EQ(flashX, 0.0f);
-  EXPECT_EQ(flashZ, 0.0f);
-  EXPECT_EQ(cursorCol, 0);
-  EXPECT_EQ(cursorRow, 0);
-  EXPECT_EQ(cursorVertex, nullptr);
-  EXPECT_EQ(selectedEntity, nullptr);
-  EXPECT_EQ(level, 0);
-  EXPECT_EQ(playerShapeSeed, 1008);
-  EXPECT_EQ(quitRequested, 0);
-  EXPECT_EQ(maxHeight, 0.0f);
-  EXPECT_EQ(editStore.root, nullptr);
-  EXPECT_EQ(terrainMesh, nullptr);
-  EXPECT_EQ(playerEntity, nullptr);
-  EXPECT_EQ(playerMesh, nullptr);
-  EXPECT_EQ(cursorMesh, nullptr);
-  EXPECT_EQ(mouseX, 0);
-  EXPECT_EQ(mouseY, 0);
-  EXPECT_EQ(mouseDeltaX, 0);
-  EXPECT_EQ(mouseDeltaY, 0);
-  EXPECT_EQ(warpPending, 1);
-  EXPECT_EQ(buttonWasUp, 1);
-  EXPECT_EQ(framePhase, 0);
-  EXPECT_EQ(textTexture, 0u);
-  EXPECT_EQ(textWidth, 0);
-  EXPECT_EQ(textHeight, 0);
-  EXPECT_EQ(font, nullptr);
-  EXPECT_EQ(backdropTexture, 0u);
-  EXPECT_EQ(textColour.r, 255);
-  EXPECT_EQ(textColour.g, 255);
-  EXPECT_EQ(textColour.b, 255);
-  EXPECT_EQ(textColour.unused, 0);
-}
-
 // initGame empties the entity tables and makes fresh queues, as a process
 // start needs; a test that starts the game again frees what the run before
 // left first, so leak checking keeps meaning something.
@@ -280,6 +225,58 @@ void releaseEarlierRun() {
   }
   if (font != nullptr) TTF_CloseFont(font);  // a start-up without the shut-down after it
   font = nullptr;
+}
+
+// Runs first in its process: nothing has run before it. A first pass from
+// process start with the pointer standing at the window centre, as the
+// player sees it and as it leaves the world: the level text "Level : " in
+// white and nothing else, a blue sky (no flash yet), the pointer left where
+// it is, the player's blob of shape 1008 standing at the start, the goals
+// turned by one step of 5.3 degrees from 0, walking at level 0 with only the
+// start area in the edit store, and a text and a backdrop texture of their own.
+struct FromProcessStart : ::testing::Test {
+  void TearDown() override { releaseEarlierRun(); }
+};
+
+TEST_F(FromProcessStart, TheFirstPassShowsTheStartScene) {
+  glRecorder::reset();
+  sdlInput::reset();
+  platform = Platform();
+  sdlInput::queueMotion(512, 384, 0, 0);  // the pointer at the window centre, seen standing still
+  sdlInput::setKey(SDLK_ESCAPE, true);  // held from the start: the loop ends after the first pass
+
+  ASSERT_EQ(runGame(), 0);
+
+  EXPECT_EQ(platform.delays, 1) << "one pass";
+  EXPECT_EQ(glRecorder::renderedTexts(), std::vector<std::string>{"Level : "});
+  const std::vector<std::string> calls = describedCalls();
+  EXPECT_EQ(countOf(calls, gl("TTF_RenderUTF8_Solid", {255, 255, 255})), 1);
+  const size_t frame = positionOf(calls, "SDL_GL_SwapBuffers");
+  ASSERT_LT(frame, calls.size());
+  size_t sky = calls.size();
+  for (size_t i = 0; i < frame; ++i) {
+    if (calls[i].rfind("glClearColor", 0) == 0) sky = i;
+  }
+  ASSERT_LT(sky, frame);
+  EXPECT_EQ(calls[sky], gl("glClearColor", {0, 0, float(0.7), 0}));
+  EXPECT_TRUE(sdlInput::warps().empty());
+  EXPECT_EQ(playerX, 0.0f);
+  EXPECT_EQ(playerZ, 0.0f);
+  ASSERT_NE(playerMesh, nullptr);
+  EXPECT_EQ(playerMesh->paletteSeed[0], 1008);
+  int goals = 0;
+  for (const Entity* e : entities) {
+    if (e == nullptr || e->kind != 1) continue;
+    ++goals;
+    EXPECT_EQ(e->angle, float(5.3));
+  }
+  EXPECT_GT(goals, 0);
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(interactionMode, WalkMode);
+  EXPECT_EQ(editStore.leafCount(), 1196);
+  EXPECT_NE(textTexture, 0u);
+  EXPECT_NE(backdropTexture, 0u);
+  EXPECT_NE(textTexture, backdropTexture);
 }
 
 struct Spine : ::testing::Test {
@@ -311,11 +308,54 @@ TEST_F(Spine, StartUpSetsTheStateThenOpensWindowMarkerQueuesFontAndText) {
 
   ASSERT_TRUE(initGame());
 
+  // The window asked for: 8 bits per colour and alpha, a depth buffer and
+  // double buffering, all set before the video mode, which is the 1024 x 768
+  // OpenGL window in any pixel format; no GL call before it, as there is no
+  // context before it.
   const std::vector<std::string> calls = describedCalls();
-  ASSERT_GE(calls.size(), startUpCalls().size());
-  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + startUpCalls().size()), startUpCalls());
-  ASSERT_FALSE(glRecorder::renderedTexts().empty());
-  EXPECT_EQ(glRecorder::renderedTexts()[0], "Level : ");
+  const std::map<int, int> wanted = {{SDL_GL_ALPHA_SIZE, 8}, {SDL_GL_RED_SIZE, 8},   {SDL_GL_GREEN_SIZE, 8},
+                                     {SDL_GL_BLUE_SIZE, 8},  {SDL_GL_DEPTH_SIZE, 16}, {SDL_GL_DOUBLEBUFFER, 1}};
+  EXPECT_EQ(attributesAtVideoMode(calls), wanted);
+  const size_t video = positionOf(calls, "SDL_InitSubSystem");
+  const size_t window = positionOf(calls, "SDL_SetVideoMode");
+  ASSERT_LT(window, calls.size());
+  EXPECT_LT(video, window);
+  EXPECT_EQ(calls[window], withArgs("SDL_SetVideoMode", {1024, 768, 16, SDL_OPENGL | SDL_ANYFORMAT}));
+  for (size_t i = 0; i < window; ++i) EXPECT_NE(calls[i].rfind("gl", 0), 0u) << calls[i];
+  // The GL state the renderer draws with: a 45-degree view at 4:3 from 1 to
+  // 100 on a fresh projection, then the model-view matrix, empty and current;
+  // depth test, face culling, blending of the source colour against one
+  // minus the source alpha.
+  const size_t projection = positionOf(calls, gl("glMatrixMode", {GL_PROJECTION}));
+  const size_t perspective = positionOf(calls, "gluPerspective");
+  const size_t modelView = positionOf(calls, gl("glMatrixMode", {GL_MODELVIEW}));
+  ASSERT_LT(modelView, calls.size());
+  EXPECT_LT(projection, perspective);
+  EXPECT_LT(perspective, modelView);
+  EXPECT_LT(positionOf(std::vector<std::string>(calls.begin() + long(projection), calls.end()), "glLoadIdentity"),
+            perspective - projection);
+  EXPECT_EQ(calls[perspective], gl("gluPerspective", {45, 1024.0 / 768.0, 1, 100}));
+  EXPECT_EQ(calls[modelView + 1], gl("glLoadIdentity", {}));
+  EXPECT_EQ(countOf(calls, gl("glMatrixMode", {GL_MODELVIEW})) + countOf(calls, gl("glMatrixMode", {GL_PROJECTION})),
+            2);
+  for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND}) EXPECT_TRUE(glRecorder::enabled(cap)) << cap;
+  EXPECT_EQ(countOf(calls, "glBlendFunc " + std::to_string(GL_SRC_COLOR) + " " +
+                               std::to_string(GL_ONE_MINUS_SRC_ALPHA)),
+            1);
+  // Then the system pointer is hidden (building the cursor marker), the
+  // font library starts, the caption, the font at size 60 and the first text.
+  const size_t hidden = positionOf(calls, withArgs("SDL_ShowCursor", {0}));
+  const size_t fontLibrary = positionOf(calls, "TTF_Init");
+  const size_t caption = positionOf(calls, "SDL_WM_SetCaption Quarrow (none)");
+  const size_t opened = positionOf(calls, gl("TTF_OpenFontRW", {60}));
+  const size_t text = positionOf(calls, "TTF_RenderUTF8_Solid");
+  ASSERT_LT(text, calls.size());
+  EXPECT_LT(modelView, hidden);
+  EXPECT_LT(hidden, fontLibrary);
+  EXPECT_LT(fontLibrary, caption);
+  EXPECT_LT(caption, opened);
+  EXPECT_LT(opened, text);
+  EXPECT_EQ(glRecorder::renderedTexts(), std::vector<std::string>{"Level : "});
   EXPECT_NE(textTexture, 0u);
 
   for (float* f : startFloats) EXPECT_EQ(*f, 0.0f);
@@ -352,6 +392,8 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
   const int pressAfterDelay[] = {0, 3};
   for (int press : pressAfterDelay) {
     SetUp();
+    const std::vector<std::string> startUp = startUpCallsOfInitGame();
+    SetUp();
     SDL_Event close = {};
     close.type = SDL_QUIT;
     sdlInput::queueEvent(close);
@@ -366,9 +408,10 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
 
     const int passes = press + 1;
     const std::vector<std::string> calls = describedCalls();
-    ASSERT_GT(calls.size(), startUpCalls().size());
+    ASSERT_GT(calls.size(), startUp.size());
     EXPECT_EQ(calls[0], withArgs("SDL_Init", {SDL_INIT_NOPARACHUTE}));
-    EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 1 + startUpCalls().size()), startUpCalls());
+    // Then start-up, exactly as initGame makes it on its own.
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.begin() + 1 + long(startUp.size())), startUp);
     // The backdrop is built after start-up and before the first frame.
     const size_t text = glRecorder::findCall("TTF_RenderUTF8_Solid");
     const size_t backdrop = backdropUpload(text);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/demo.h"
+#include "demo/demo.h"
 #include "input/inputSource.h"
 #include "input/requests.h"
 #include "input/sampling.h"

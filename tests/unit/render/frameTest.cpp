@@ -1,6 +1,7 @@
 // The frame at the GL seam: the order of the calls and draws, their
 // arguments, the random draws of the jitter, the sky colour, and the
-// highlight, which must leave the world exactly as it found it.
+// highlight, which is drawn without changing any mesh and leaves the world
+// exactly as a frame always has.
 #include <gtest/gtest.h>
 #include <SDL/SDL_ttf.h>
 
@@ -25,22 +26,24 @@
 
 namespace {
 
-// A mesh draw as the frame asked for it, with what the highlight had
-// changed at that moment.
+// A mesh draw as the frame asked for it, and the world as it stood at that
+// moment.
 struct Captured {
   MeshDraw draw;
   int32_t seed0;       // paletteSeed[0] of the drawn mesh
   float cursorY;       // cursorVertex->y, or 0 without one
   int32_t cursorPalette;
-  Palette palettes[paletteCount];  // the drawn mesh's palettes at that moment
+  Palette palettes[paletteCount];      // the palettes the draw is made with
+  Palette meshPalettes[paletteCount];  // the drawn mesh's own at that moment
 };
 
 std::vector<Captured> captured;
 
 void capture(const MeshDraw& d) {
   captured.push_back({d, d.mesh->paletteSeed[0], cursorVertex ? cursorVertex->y : 0.0f,
-                      cursorVertex ? cursorVertex->paletteIndex : 0, {}});
-  std::memcpy(captured.back().palettes, d.mesh->palettes, sizeof d.mesh->palettes);
+                      cursorVertex ? cursorVertex->paletteIndex : 0, {}, {}});
+  std::memcpy(captured.back().palettes, d.palettes, sizeof captured.back().palettes);
+  std::memcpy(captured.back().meshPalettes, d.mesh->palettes, sizeof d.mesh->palettes);
   glRecorder::mark("draw");
 }
 
@@ -150,6 +153,8 @@ void expectDraw(const MeshDraw& d, const MeshDraw& want, const char* what) {
   if (want.divideAlpha) {
     EXPECT_EQ(d.alphaDistance, want.alphaDistance) << what;
   }
+  EXPECT_EQ(d.palettes, d.mesh->palettes) << what << ": no highlight, the mesh's own palettes";
+  EXPECT_EQ(d.raised, nullptr) << what;
 }
 
 TEST_F(Frame, CallsAndDrawsComeInOrder) {
@@ -205,7 +210,7 @@ TEST_F(Frame, ANoticeIsDrawnLastOverEverythingWhileItShows) {
   presentFrame();
   const std::vector<std::string> plain = glRecorder::callNames(skip);
   OverlayImage notice = makeTextPanel(font, "Recording stopped: No space left on device", TextTone{255, 163, 23});
-  overlayPlan.notices[0] = &notice;
+  overlayPlan.notices[0] = notice;
   overlayPlan.noticeCount = 1;
   glRecorder::reset();
   const bool depthTest = glRecorder::enabled(GL_DEPTH_TEST), culling = glRecorder::enabled(GL_CULL_FACE);
@@ -250,19 +255,24 @@ TEST_F(Frame, DrawsTakeTheirArgumentsFromTheState) {
   originZ = -20;
   renderFrame();
   ASSERT_EQ(captured.size(), 7u);
-  expectDraw(captured[0].draw, {playerMesh, -2, 2, 1, 1, float(double(1.57f) * 180 / 3.14), false, 0, 0, 0, 0, 0, false, 0},
-             "player");
-  expectDraw(captured[1].draw, {terrainMesh, 0, 0, 0, 1, 0, true, 0, 0, 0, 0, 0, false, 0}, "terrain");
+  expectDraw(captured[0].draw, meshDrawOf(playerMesh, -2, 2, 1, 1, float(double(1.57f) * 180 / 3.14), false), "player");
+  expectDraw(captured[1].draw, meshDrawOf(terrainMesh, 0, 0, 0, 1, 0, true), "terrain");
   // Mini-map: screen offsets -25, -40 - 10 * cameraHeight = 2.5, -55 - 10 * cameraHeight = -12.5.
-  expectDraw(captured[2].draw, {terrainMesh, -3, 0, 2, float(0.1), 0, false, 30, 0, -25, 2.5, -12.5, false, 1},
+  expectDraw(captured[2].draw, terrainDrawOf(-3, 0, 2, float(0.1), 0, false, 30, 0, -25, 2.5, -12.5, false, 1),
              "mini-map");
   // Mirrored copy: fades with |2 * -20 + (-2)| + |2 * 10 + 3| = 65.
-  expectDraw(captured[3].draw, {terrainMesh, -6, 0, 24, -1, 0, true, -10, 0, 0, 0, 0, true, 65}, "mirrored copy");
+  expectDraw(captured[3].draw, terrainDrawOf(-6, 0, 24, -1, 0, true, -10, 0, 0, 0, 0, true, 65), "mirrored copy");
   for (int i = 0; i < 3; ++i) {
     const int slot = i == 0 ? 0 : i == 1 ? 2 : 5;
     const Entity* e = entities[slot];
-    expectDraw(captured[4 + i].draw, {entityMeshes[slot], e->x, e->y, e->z, 1, e->angle, true, 0, 0, 0, 0, 0, false, 0},
-               "entity");
+    expectDraw(captured[4 + i].draw, meshDrawOf(entityMeshes[slot], e->x, e->y, e->z, 1, e->angle, true), "entity");
+  }
+  // Every draw carries the camera and ground it is computed with.
+  for (const Captured& c : captured) {
+    EXPECT_EQ(c.draw.cameraX, 75.0f);
+    EXPECT_EQ(c.draw.cameraZ, -50.0f);
+    EXPECT_EQ(c.draw.groundHeight, 1.5f);
+    EXPECT_FALSE(c.draw.flash);
   }
   // The mirrored copy's shift: ((3 - 20) / 20, 2.5, (-2 + 40) / 20).
   const glRecorder::Call& shift = nthCall("glTranslatef", 1);
@@ -366,7 +376,11 @@ TEST_F(Frame, WalkModeDrawsNoHighlight) {
   const std::vector<uint32_t> next = peekStream(5);
   renderFrame();
   ASSERT_EQ(captured.size(), 7u);
-  for (const Captured& c : captured) EXPECT_NE(c.draw.mesh, cursorMesh);
+  for (const Captured& c : captured) {
+    EXPECT_NE(c.draw.mesh, cursorMesh);
+    EXPECT_EQ(c.draw.palettes, c.draw.mesh->palettes);
+    EXPECT_EQ(c.draw.raised, nullptr);
+  }
   EXPECT_EQ(captured[5].seed0, 4000);
   EXPECT_EQ(cursorDrawX, 0.0f);
   EXPECT_EQ(cursorDrawY, 0.0f);
@@ -390,13 +404,16 @@ TEST_F(Frame, SelectedEntityBlinksAndIsLeftAsItWas) {
     captured.clear();
     renderFrame();
     ASSERT_EQ(captured.size(), 7u);
-    // Drawn one key higher in frames with framePhase 1, one lower in the others.
+    // Drawn with the palettes of the key one higher in frames with
+    // framePhase 1, one lower in the others, random alpha included ...
     EXPECT_EQ(captured[5].draw.mesh, m);
-    EXPECT_EQ(captured[5].seed0, key[0] + (f == 0 ? 1 : -1)) << f;
-    // ... with the palettes of that key, random alpha included.
     const Mesh* blink = f == 0 ? up : down;
     EXPECT_EQ(std::memcmp(captured[5].palettes, blink->palettes, sizeof blink->palettes), 0) << f;
+    // ... while the mesh itself keeps its own key and palettes all along.
+    EXPECT_EQ(captured[5].seed0, key[0]) << f;
+    EXPECT_EQ(std::memcmp(captured[5].meshPalettes, before->palettes, sizeof before->palettes), 0) << f;
     EXPECT_EQ(captured[4].seed0, 2000);  // the others keep their colours
+    EXPECT_EQ(captured[4].draw.palettes, entityMeshes[0]->palettes);
     for (const Captured& c : captured) EXPECT_NE(c.draw.mesh, cursorMesh);
     EXPECT_EQ(m->paletteSeed[0], key[0]);
     EXPECT_EQ(m->paletteSeed[1], key[1]);
@@ -415,10 +432,13 @@ TEST_F(Frame, KeyWordsWrapInsteadOfOverflowing) {
   selectedEntity = entities[0];
   Mesh* m = entityMeshes[0];
   generatePalettes(m, INT32_MAX, 7, 2, true);
+  Mesh* wrapped = newMesh();
+  generatePalettes(wrapped, INT32_MIN, 7, 2, true);
   renderFrame();
   ASSERT_EQ(captured.size(), 7u);
-  EXPECT_EQ(captured[4].seed0, INT32_MIN);
+  EXPECT_EQ(std::memcmp(captured[4].palettes, wrapped->palettes, sizeof wrapped->palettes), 0);
   EXPECT_EQ(m->paletteSeed[0], INT32_MAX);
+  freeMesh(wrapped);
 }
 
 TEST_F(Frame, CursorCornerIsRaisedForOneFrameAndRestoredExactly) {
@@ -442,12 +462,17 @@ TEST_F(Frame, CursorCornerIsRaisedForOneFrameAndRestoredExactly) {
     EXPECT_EQ(cursorDrawX, float((3.0 * vx + prevX) * 0.25));
     EXPECT_EQ(cursorDrawY, float((0.5 + prevY + 4) * 0.5));
     EXPECT_EQ(cursorDrawZ, float((3.0 * vz + prevZ) * 0.25));
-    expectDraw(captured[0].draw, {cursorMesh, cursorDrawX, cursorDrawY, cursorDrawZ, 1, 0, true, 0, 0, 0, 0, 0, false, 0},
-               "cursor marker");
-    // Every draw of the frame sees the corner raised, and with the next palette when framePhase is 1.
+    EXPECT_EQ(captured[0].draw.posX, cursorDrawX);
+    EXPECT_EQ(captured[0].draw.posY, cursorDrawY);
+    EXPECT_EQ(captured[0].draw.posZ, cursorDrawZ);
+    // Every draw of the frame sees the corner raised, and with the next
+    // palette when framePhase is 1; the vertex itself is never changed.
     for (const Captured& c : captured) {
-      EXPECT_EQ(c.cursorY, 0.5f);
-      EXPECT_EQ(c.cursorPalette, f == 0 ? 4 : 3);
+      EXPECT_EQ(c.draw.raised, cursorVertex);
+      EXPECT_EQ(c.draw.raisedY, 0.5f);
+      EXPECT_EQ(c.draw.raisedPalette, f == 0 ? 4 : 3);
+      EXPECT_EQ(c.cursorY, 1e-8f);
+      EXPECT_EQ(c.cursorPalette, 3);
     }
     EXPECT_EQ(cursorVertex->y, 1e-8f) << f;
     EXPECT_EQ(cursorVertex->paletteIndex, 3) << f;
@@ -463,7 +488,7 @@ TEST_F(Frame, CursorAtTheLargestPaletteIndexStepsToTheNextPalette) {
     captured.clear();
     renderFrame();
     ASSERT_FALSE(captured.empty());
-    for (const Captured& c : captured) EXPECT_EQ(c.cursorPalette, f == 0 ? 23 : INT32_MAX) << f;
+    for (const Captured& c : captured) EXPECT_EQ(c.draw.raisedPalette, f == 0 ? 23 : INT32_MAX) << f;
     EXPECT_EQ(cursorVertex->paletteIndex, INT32_MAX);
   }
 }

@@ -115,7 +115,7 @@ struct MeshRenderer : ::testing::Test {
 };
 
 MeshDraw plainDraw(const Mesh* m, bool useAlpha) {
-  return MeshDraw{m, 0, 0, 0, 1, 0, useAlpha, 0, 0, 0, 0, 0, false, 0};
+  return meshDrawOf(m, 0, 0, 0, 1, 0, useAlpha);
 }
 
 TEST_F(MeshRenderer, NormalFrameCornersMatchTheWorkedExample) {
@@ -160,7 +160,7 @@ TEST_F(MeshRenderer, NormalFrameCornersMatchTheWorkedExample) {
 TEST_F(MeshRenderer, CornersFollowTheTranscriptionExactly) {
   MeshQuad* q = worked();
   drawMesh(mesh, 0.25, -1.5, 3, 1.5, 30, true);
-  MeshDraw d{mesh, 0.25, -1.5, 3, 1.5, 30, true, 0, 0, 0, 0, 0, false, 0};
+  MeshDraw d = meshDrawOf(mesh, 0.25, -1.5, 3, 1.5, 30, true);
   std::vector<Corner> c = drawn();
   ASSERT_EQ(c.size(), 4u);
   for (int i = 0; i < 4; ++i) {
@@ -314,7 +314,7 @@ TEST_F(MeshRenderer, RotationUses314ForPi) {
   // px = -9.999987 / d * 25 = -6.063383 and pz = 0.0159265 / d * 25 = 0.0096569.
   EXPECT_NEAR(s[0].x, -0.6063383, 1e-6);
   EXPECT_NEAR(s[0].z, 0.00096569, 1e-7);
-  Reference r = referenceCorner(*v, MeshDraw{mesh, 0, 0, 0, 1, 180, true, 0, 0, 0, 0, 0, false, 0});
+  Reference r = referenceCorner(*v, meshDrawOf(mesh, 0, 0, 0, 1, 180, true));
   EXPECT_EQ(s[0].x, r.x);
   EXPECT_EQ(s[0].z, r.z);
   // An angle of exactly 0 skips the turn.

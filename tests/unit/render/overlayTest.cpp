@@ -66,7 +66,7 @@ TEST_F(Overlays, HelpCaptureAndNoticesInThatOrderWithTheStateRestored) {
   std::vector<uint8_t> picture;
   interactionMode = EditMode;
   overlayPlan.help = help;
-  overlayPlan.notices[0] = &notice;
+  overlayPlan.notices[0] = notice;
   overlayPlan.noticeCount = 1;
   overlayPlan.capture = &picture;
   const size_t start = glRecorder::calls().size();

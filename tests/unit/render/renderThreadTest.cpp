@@ -1,15 +1,18 @@
 // The render thread at the GL seam: frames drawn on it make the same GL
 // calls, in the same order, and leave the same world as frames drawn on the
 // main thread, with the context handed over once each way per frame and GL
-// never called from a thread that does not hold it. The test command also
-// runs this under ThreadSanitizer, which checks the handover itself.
+// never called from a thread that does not hold it. The frame's effects on
+// the world are over before it is handed over: the world read while the
+// frame is still being drawn is the world it leaves. The test command also
+// runs this under ThreadSanitizer, which checks the handover itself and that
+// the drawing writes nothing the main thread reads meanwhile.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/gameState.h"
-#include "app/stateDigest.h"
+#include "demo/stateDigest.h"
 #include "random/mtrand.h"
 #include "render/frame.h"
 #include "render/renderThread.h"
@@ -25,6 +28,7 @@ namespace {
 struct Played {
   std::vector<std::string> calls;  // every GL call with its arguments
   std::vector<uint64_t> digests;   // the world after each pass
+  std::vector<uint64_t> whileOut;  // the world read right after renderFrame, before presentFrame
 };
 
 std::string describe(const glRecorder::Call& call) {
@@ -65,6 +69,7 @@ Played play(bool onRenderThread) {
     velocityX = float(pass % 3);
     updateWorld();
     renderFrame();
+    run.whileOut.push_back(worldDigest());
     presentFrame();
     run.digests.push_back(worldDigest());
   }
@@ -84,6 +89,8 @@ TEST(RenderThread, DrawsTheSameFramesAsTheMainThread) {
   // Taken by the render thread, then back by the main thread, every frame.
   EXPECT_EQ(glxStandIn::contextHandovers(), 2 * 12);
   EXPECT_EQ(threaded.digests, here.digests);
+  EXPECT_EQ(threaded.whileOut, threaded.digests);
+  EXPECT_EQ(here.whileOut, here.digests);
   ASSERT_EQ(threaded.calls.size(), here.calls.size());
   for (size_t i = 0; i < here.calls.size(); ++i) ASSERT_EQ(threaded.calls[i], here.calls[i]) << "call " << i;
   // Both runs went through the swap once a pass.

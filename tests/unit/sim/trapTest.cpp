@@ -13,8 +13,8 @@
 
 #include "app/gameState.h"
 #include "app/pass.h"
-#include "app/stateDigest.h"
 #include "app/world.h"
+#include "demo/stateDigest.h"
 #include "input/inputSource.h"
 #include "render/frameState.h"
 #include "shapes/entities.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "terrain/editStore.h"
 #include "tests/unit/terrain/worldSupport.h"
@@ -31,7 +32,7 @@ TEST(EditStore, FirstPutBuildsOnePathOfTenNodes) {
   TerrainEditStore store;
   store.put(3, 7, 0, 1, 0, 0);
   EXPECT_EQ(countTrieNodes(store.root), 10);
-  EXPECT_EQ(countTrieLeaves(store.root), 1);
+  EXPECT_EQ(store.leafCount(), 1);
   // Keys 5,000,000,003 and 5,000,000,007: the row digit picks the tens of
   // each slot, so the top slot is 55, the seven below it 0, the ninth 0 and
   // the leaf slot 7 * 10 + 3.
@@ -75,7 +76,7 @@ TEST(EditStore, NeighbourInTouchedBlockIsNotFound) {
   long nodes = countTrieNodes(store.root);
   store.put(129, 239, 0, 6, 0, 2);
   EXPECT_EQ(countTrieNodes(store.root), nodes);
-  EXPECT_EQ(countTrieLeaves(store.root), 2);
+  EXPECT_EQ(store.leafCount(), 2);
 }
 
 TEST(EditStore, SecondPutOverwritesTheSameLeaf) {
@@ -85,7 +86,7 @@ TEST(EditStore, SecondPutOverwritesTheSameLeaf) {
   store.put(-3, -4, 5, 6, 7, 8);
   EXPECT_EQ(store.find(-3, -4), first);
   expectLeaf(store.find(-3, -4), 5, 6, 7, 8);
-  EXPECT_EQ(countTrieLeaves(store.root), 1);
+  EXPECT_EQ(store.leafCount(), 1);
 }
 
 TEST(EditStore, CellsThatLookAlikeStayApart) {
@@ -101,7 +102,7 @@ TEST(EditStore, CellsThatLookAlikeStayApart) {
     store.put(p.col, p.row, float(i), float(i + 100), float(-i), i);
     ++i;
   }
-  EXPECT_EQ(countTrieLeaves(store.root), long(sizeof cells / sizeof cells[0]));
+  EXPECT_EQ(store.leafCount(), long(sizeof cells / sizeof cells[0]));
   i = 0;
   for (const Pair& p : cells) {
     SCOPED_TRACE(i);
@@ -141,4 +142,49 @@ TEST(EditStore, ManyCellsAllComeBack) {
       }
     }
   }
+}
+
+// The cells come out in the trie's order, slot by slot from the root, with
+// their world coordinates and their own leaves: keys of the row before the
+// column in every digit, negative cells (keys below 5,000,000,000) first.
+TEST(EditStore, ForEachLeafVisitsEveryCellOnceInTrieOrder) {
+  TerrainEditStore store;
+  struct Cell {
+    int32_t col, row;
+  };
+  // Put in another order than the visit's, one cell twice.
+  const Cell put[] = {{41, 57}, {3, 7}, {-75, 3}, {7, 3}, {INT32_MAX, INT32_MIN}, {3, 7}, {INT32_MIN, 0}, {40, 57}};
+  for (const Cell& c : put) store.put(c.col, c.row, float(c.col), float(c.row), 0, c.col % 100);
+  // Row keys decide first (the tens of each slot), then column keys, digit by digit.
+  const Cell want[] = {{INT32_MAX, INT32_MIN}, {INT32_MIN, 0}, {-75, 3}, {7, 3}, {3, 7}, {40, 57}, {41, 57}};
+  struct Seen {
+    std::vector<EditCell> cells;
+  } seen;
+  store.forEachLeaf([](const EditCell& cell, void* s) { static_cast<Seen*>(s)->cells.push_back(cell); }, &seen);
+  ASSERT_EQ(seen.cells.size(), sizeof want / sizeof want[0]);
+  EXPECT_EQ(store.leafCount(), long(seen.cells.size()));
+  for (size_t i = 0; i < seen.cells.size(); ++i) {
+    const EditCell& cell = seen.cells[i];
+    EXPECT_EQ(cell.worldCol, want[i].col) << i;
+    EXPECT_EQ(cell.worldRow, want[i].row) << i;
+    EXPECT_EQ(cell.leaf, store.find(want[i].col, want[i].row)) << i;
+    // The slots lead from the root to that very leaf.
+    const EditTrieNode* node = store.root;
+    for (int level = 0; level < editTrieLevels - 1 && node != nullptr; ++level) node = node->children[cell.slots[level]];
+    ASSERT_NE(node, nullptr) << i;
+    EXPECT_EQ(node->leaves[cell.slots[editTrieLevels - 1]], cell.leaf) << i;
+  }
+  // (3, 7): keys 5,000,000,003 and 5,000,000,007, so slots 55, then 0 eight times, then 73.
+  const EditCell& c37 = seen.cells[4];
+  EXPECT_EQ(c37.slots[0], 55);
+  for (int level = 1; level < editTrieLevels - 1; ++level) EXPECT_EQ(c37.slots[level], 0) << level;
+  EXPECT_EQ(c37.slots[editTrieLevels - 1], 73);
+}
+
+TEST(EditStore, AnEmptyStoreVisitsNothing) {
+  TerrainEditStore store;
+  int visits = 0;
+  store.forEachLeaf([](const EditCell&, void* n) { ++*static_cast<int*>(n); }, &visits);
+  EXPECT_EQ(visits, 0);
+  EXPECT_EQ(store.leafCount(), 0);
 }

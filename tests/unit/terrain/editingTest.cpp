@@ -54,7 +54,7 @@ protected:
 TEST_F(EditingTest, RaisingBuildsAPeakWithASkirt) {
   flatten(20, 50, 2, 0.0f);
   pointAt(20, 50);
-  long before = countTrieLeaves(editStore.root);
+  long before = editStore.leafCount();
   raiseTerrain(2.0f, 1);
   EXPECT_EQ(terrainGrid[50][20]->y, 2.0f);
   for (int r = 48; r <= 52; ++r) {
@@ -65,13 +65,13 @@ TEST_F(EditingTest, RaisingBuildsAPeakWithASkirt) {
       if (near) expectStored(c, r);
     }
   }
-  EXPECT_EQ(countTrieLeaves(editStore.root), before + 9);
+  EXPECT_EQ(editStore.leafCount(), before + 9);
   raiseTerrain(2.0f, 1);
   EXPECT_EQ(terrainGrid[50][20]->y, 4.0f);
   EXPECT_EQ(terrainGrid[49][19]->y, 2.5f);
   EXPECT_EQ(terrainGrid[51][21]->y, 2.5f);
   EXPECT_EQ(terrainGrid[52][22]->y, 0.0f);
-  EXPECT_EQ(countTrieLeaves(editStore.root), before + 9);
+  EXPECT_EQ(editStore.leafCount(), before + 9);
 }
 
 TEST_F(EditingTest, LoweringASevenBySevenSquareStoresFortyNineCells) {
@@ -80,9 +80,9 @@ TEST_F(EditingTest, LoweringASevenBySevenSquareStoresFortyNineCells) {
     for (int i = 0; i < 7; ++i) old[j][i] = terrainGrid[77 + j][84 + i]->y;
   }
   pointAt(87, 80);
-  long before = countTrieLeaves(editStore.root);
+  long before = editStore.leafCount();
   raiseTerrain(-2.0f, 3);
-  EXPECT_EQ(countTrieLeaves(editStore.root), before + 49);
+  EXPECT_EQ(editStore.leafCount(), before + 49);
   float target = float(double(old[3][3]) - 2);
   for (int j = 0; j < 7; ++j) {
     for (int i = 0; i < 7; ++i) {
@@ -170,7 +170,7 @@ TEST_F(EditingTest, AnEditedVertexKeepsItsColourUntilTheRebuild) {
 TEST_F(EditingTest, StartAreaSmoothingStoresItsWholeBlock) {
   // Centres at columns 40..59 and rows 30..69 with radius 3 touch columns
   // 37..62 and rows 27..72: 26 x 46 = 1196 cells.
-  EXPECT_EQ(countTrieLeaves(editStore.root), 1196);
+  EXPECT_EQ(editStore.leafCount(), 1196);
   for (int col = 36; col <= 63; ++col) {
     for (int row = 26; row <= 73; ++row) {
       bool inside = col >= 37 && col <= 62 && row >= 27 && row <= 72;
@@ -193,7 +193,7 @@ TEST_F(EditingTest, StartAreaCornerIsTouchedByTheFirstPassOnly) {
   float corner = terrainGrid[27][37]->y, centre = terrainGrid[30][40]->y;
   smoothStartArea();
   EXPECT_EQ(bitsOf(terrainGrid[27][37]->y), bitsOf(float((double(centre) + corner) * 0.5)));
-  EXPECT_EQ(countTrieLeaves(editStore.root), 1196);
+  EXPECT_EQ(editStore.leafCount(), 1196);
 }
 
 TEST_F(EditingTest, StartAreaPassesRunColumnsOuterOnTheCurrentHeights) {
@@ -300,10 +300,10 @@ TEST_F(EditingTest, RaisingWithNoCursorDoesNothing) {
   for (int r = 0; r < gridSize; ++r) {
     for (int c = 0; c < gridSize; ++c) heights[r][c] = terrainGrid[r][c]->y;
   }
-  long before = countTrieLeaves(editStore.root);
+  long before = editStore.leafCount();
   raiseTerrain(2.0f, 3);
   raiseTerrain(-2.0f, 1);
-  EXPECT_EQ(countTrieLeaves(editStore.root), before);
+  EXPECT_EQ(editStore.leafCount(), before);
   for (int r = 0; r < gridSize; ++r) {
     for (int c = 0; c < gridSize; ++c) {
       ASSERT_EQ(bitsOf(terrainGrid[r][c]->y), bitsOf(heights[r][c])) << r << "," << c;

@@ -1,5 +1,5 @@
 // Helpers shared by the terrain and entity tests: a fresh edit store, the
-// world's start-up without a window, and counting what the store holds.
+// world's start-up without a window, and counting the store's nodes.
 #pragma once
 
 #include <cstdint>
@@ -33,16 +33,6 @@ inline void startFreshWorld() {
   buildPlayer();
   createCursorMarker();
   generateFirstSector();
-}
-
-inline long countTrieLeaves(const EditTrieNode* node, int depth = 0) {
-  if (node == nullptr) return 0;
-  long n = 0;
-  for (int i = 0; i < 100; ++i) {
-    if (depth < 9) n += countTrieLeaves(node->children[i], depth + 1);
-    if (depth == 9 && node->leaves[i] != nullptr) ++n;
-  }
-  return n;
 }
 
 inline long countTrieNodes(const EditTrieNode* node, int depth = 0) {

@@ -1,8 +1,8 @@
-#include "app/demo.h"
+#include "demo/demo.h"
 
 #include "app/gameState.h"
 #include "app/pass.h"
-#include "app/stateDigest.h"
+#include "demo/stateDigest.h"
 #include "render/frameState.h"
 
 // --- Sources ---------------------------------------------------------------
@@ -83,4 +83,21 @@ DemoPlayback playDemoHeadless(DemoReader& demo, void (*frame)()) {
   }
   playback.finalDigest = worldDigest();
   return playback;
+}
+
+int printDemoVerdict(std::FILE* out, const char* program, const char* path, const char* where,
+                     const DemoReader& demo, long firstDiffering, uint64_t finalDigest) {
+  const bool same = firstDiffering == 0 && finalDigest == demo.finalDigest();
+  std::fprintf(out, "%s: demo %s%s: ", program, path, where);
+  if (same) {
+    std::fprintf(out, "the world is the one recorded\n");
+  } else if (firstDiffering != 0) {
+    std::fprintf(out, "the world differs from the recording from pass %ld on\n", firstDiffering);
+  } else {
+    std::fprintf(out, "the final world differs from the recording\n");
+  }
+  if (!demo.complete())
+    std::fprintf(out, "%s: demo %s has no end record: the recording was cut off after pass %ld\n", program, path,
+                 demo.passes());
+  return same ? 0 : 3;
 }

@@ -1,6 +1,6 @@
 // SHA-256 as FIPS 180-4 defines it: 64-byte blocks, 64 rounds, the message
 // padded with a one bit, zeros and its length in bits, big-endian.
-#include "app/sha256.h"
+#include "demo/sha256.h"
 
 #include <cstring>
 

@@ -170,3 +170,11 @@ struct DemoPlayback {
 // each frame only makes its changes to the state. Start-up must have run.
 // `frame`, when given, is a frame step that must call advanceFrameState.
 DemoPlayback playDemoHeadless(DemoReader& demo, void (*frame)() = nullptr);
+
+// The verdict on a demo played to its end, the same words in the game and
+// in the world inspector: "PROGRAM: demo PATH[WHERE]: " and whether the
+// world is the one recorded, or from which pass on it differs (the first
+// differing pass, 0 for none), then a line of its own when the recording
+// was cut off. Returns the exit status: 0 for the recorded world, 3 if not.
+int printDemoVerdict(std::FILE* out, const char* program, const char* path, const char* where,
+                     const DemoReader& demo, long firstDiffering, uint64_t finalDigest);

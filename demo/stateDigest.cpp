@@ -1,4 +1,4 @@
-#include "app/stateDigest.h"
+#include "demo/stateDigest.h"
 
 #include <cstddef>
 
@@ -40,24 +40,36 @@ static void hashMesh(Fnv& f, const Mesh* m) {
   }
 }
 
-static void hashTrie(Fnv& f, const EditTrieNode* node, int depth) {
-  for (int i = 0; i < 100; ++i) {
-    if (depth < 9 && node->children[i]) {
-      f.add(i);
-      hashTrie(f, node->children[i], depth + 1);
-    }
-    if (depth == 9 && node->leaves[i]) {
-      f.add(i);
-      f.add(*node->leaves[i]);
-    }
+// The edit store, cell by cell in its own order. Every node is hashed as
+// the slot it hangs in, once, before what lies below it; every leaf as its
+// slot and its bytes. A cell's slots differ from the previous cell's from
+// the first node that is new to it on.
+namespace {
+struct TrieHash {
+  Fnv* f;
+  int previous[editTrieLevels];
+  bool first;
+};
+}  // namespace
+
+static void hashEditCell(const EditCell& cell, void* context) {
+  TrieHash& t = *static_cast<TrieHash*>(context);
+  int level = 0;
+  if (!t.first) {
+    while (level < editTrieLevels - 1 && cell.slots[level] == t.previous[level]) ++level;
   }
+  for (int l = level; l < editTrieLevels; ++l) t.f->add(cell.slots[l]);
+  t.f->add(*cell.leaf);
+  for (int l = 0; l < editTrieLevels; ++l) t.previous[l] = cell.slots[l];
+  t.first = false;
 }
 
 uint64_t worldDigest() {
   Fnv f;
   f.bytes(terrainCells, sizeof terrainCells);
   f.bytes(placementCells, sizeof placementCells);
-  if (editStore.root) hashTrie(f, editStore.root, 0);
+  TrieHash trie = {&f, {}, true};
+  editStore.forEachLeaf(hashEditCell, &trie);
   for (int i = 0; i < maxEntities; ++i) {
     if (!entities[i]) continue;
     const Entity* e = entities[i];
