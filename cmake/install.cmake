@@ -1,7 +1,7 @@
 # Installing Quarrow the way a Linux game is installed, and packing it as a
 # Debian package with CPack. Included from the top CMakeLists.txt right after
-# project(): the generated header must be on the include path before the
-# first target is made, while the install rules, which name the targets and
+# project(): the generated header must exist before the first target is
+# made, while the install rules, which name the targets and
 # the font the build found, are deferred to the end of the top directory.
 #
 #   cmake --install build [--prefix P]     (DESTDIR works as usual)
@@ -11,10 +11,6 @@
 # the help's DejaVuSans-Bold.ttf (copies of the fonts with their licences,
 # or in the Debian package links to the font packages' files); the menu entry and its icons; manual pages in
 # section 6; the README (with its picture) and the licence.
-if(CMAKE_VERSION VERSION_LESS 3.19)
-  # cmake_language(DEFER) and CPACK_PRE_BUILD_SCRIPTS came with 3.19.
-  message(FATAL_ERROR "Installing and packing Quarrow needs CMake 3.19 or later (this is ${CMAKE_VERSION})")
-endif()
 
 # Debian names the documentation folder after the package, in lower case.
 set(CMAKE_INSTALL_DOCDIR share/doc/quarrow CACHE PATH "Documentation (share/doc/quarrow)")
@@ -33,11 +29,71 @@ set(QUARROW_HELP_FONT_LINK_TARGET /usr/share/fonts/truetype/dejavu/DejaVuSans-Bo
 set(QUARROW_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quarrow)
 file(RELATIVE_PATH QUARROW_DATA_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/quarrow)
 set(QUARROW_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+# The folder is on quarrow_world's include path (CMakeLists.txt).
 configure_file(${CMAKE_CURRENT_LIST_DIR}/buildInfo.h.in ${QUARROW_GENERATED_DIR}/buildInfo.h @ONLY)
-include_directories(${QUARROW_GENERATED_DIR})
 
 set(CPACK_PACKAGE_CONTACT "The Quarrow developers <quarrow@example.org>")
 set(QUARROW_DEBIAN_VERSION ${PROJECT_VERSION}-1)
+
+# The package is reproducible: built twice from the same commit, in two
+# folders, it comes out byte for byte the same. Its one date is the commit's
+# (SOURCE_DATE_EPOCH, taken from git unless the caller sets it; a source tree
+# without git falls back to the time of this file): the changelog's date and,
+# through CPack, every time stamp in the archive. CPack runs later in a
+# process of its own, so the date reaches it through CPACK_PROJECT_CONFIG_FILE.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(QUARROW_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git -C ${CMAKE_SOURCE_DIR} log -1 --format=%ct
+    OUTPUT_VARIABLE QUARROW_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_status ERROR_QUIET)
+  if(NOT git_status EQUAL 0 OR NOT QUARROW_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    file(TIMESTAMP ${CMAKE_CURRENT_LIST_FILE} QUARROW_SOURCE_DATE_EPOCH "%s" UTC)
+  endif()
+endif()
+if(NOT QUARROW_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${QUARROW_SOURCE_DATE_EPOCH}', not a number of seconds")
+endif()
+# The changelog wants an RFC 5322 date with English names, whatever the locale.
+set(ENV{SOURCE_DATE_EPOCH} ${QUARROW_SOURCE_DATE_EPOCH})
+string(TIMESTAMP day_number "%w" UTC)
+string(TIMESTAMP month_number "%m" UTC)
+string(TIMESTAMP day_month_year_time "%d @M@ %Y %H:%M:%S" UTC)
+set(day_names Sun Mon Tue Wed Thu Fri Sat)
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET day_names ${day_number} day_name)
+math(EXPR month_index "${month_number} - 1")
+list(GET month_names ${month_index} month_name)
+string(REPLACE "@M@" ${month_name} day_month_year_time ${day_month_year_time})
+set(QUARROW_CHANGELOG_DATE "${day_name}, ${day_month_year_time} +0000")
+file(WRITE ${CMAKE_BINARY_DIR}/CPackDate.cmake "set(ENV{SOURCE_DATE_EPOCH} ${QUARROW_SOURCE_DATE_EPOCH})\n")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackDate.cmake)
+
+# quarrow_debian_build_flags(TARGET): with QUARROW_DEBIAN_PACKAGE, the
+# hardening flags Debian builds its packages with, as usage requirements of
+# TARGET. None of dpkg's optimisation or debugging flags: the build type's
+# own stay (the world does not depend on them: quarrow_fp keeps fused
+# multiply-adds and fast math out). In place of dpkg's file prefix map,
+# which names the folder dpkg-buildflags ran in, the source and build
+# folders are mapped to "." so that no path of the machine that built the
+# package ends up in its files.
+function(quarrow_debian_build_flags target)
+  set(ENV{DEB_BUILD_MAINT_OPTIONS} hardening=+all)
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND dpkg-buildflags --get ${kind} OUTPUT_VARIABLE flags
+      OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "dpkg-buildflags --get ${kind} failed: install dpkg-dev (scripts/setup.sh does)")
+    endif()
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    list(FILTER flags EXCLUDE REGEX "^(-O.*|-g|-ffile-prefix-map=.*)$")
+    if(kind STREQUAL LDFLAGS)
+      target_link_options(${target} INTERFACE ${flags})
+    else()
+      target_compile_options(${target} INTERFACE ${flags})
+    endif()
+  endforeach()
+  target_compile_options(${target} INTERFACE -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+endfunction()
 
 # Manual pages and the Debian changelog are installed compressed, as Debian
 # wants them; gzip -n keeps the file name and time out, so the bytes only

@@ -2,7 +2,7 @@
 # place of the desktop game's targets, after the world library and the
 # inspector, which build here unchanged.
 #
-#   emcmake cmake -S . -B build-web && cmake --build build-web
+#   cmake --preset web && cmake --build --preset web
 #   (bash scripts/web.sh does this, and makes the folder to deploy)
 #
 # Emscripten's SDL 1.2, SDL_ttf and GL are JavaScript libraries linked by

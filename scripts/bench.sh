@@ -24,8 +24,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j "$(nproc)"
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j "$(nproc)")
 
 . "$root/tests/tools/xvfb.sh"
 start_xvfb
@@ -59,9 +58,13 @@ run_micro() {
 # The counter file's "SWAPS SECONDS".
 reading() { tr -s ' ' <"$work/count" | sed 's/^ //'; }
 
+# counting_window: status 0 once the game's window is there and the swap
+# counter has written its file.
+counting_window() { has_game_window && [ -s "$work/count" ]; }
+
 # pace ORDER MOVE CORES: one run of the real game; prints its passes per second.
 pace() {
-  local order=$1 move=$2 cores=$3 window i strict=0 thread=0 pin=()
+  local order=$1 move=$2 cores=$3 window strict=0 thread=0 pin=()
   [ "$order" = strict ] && strict=1
   [ "$order" = thread ] && thread=1
   [ "$cores" = two ] && pin=(taskset -c 0,1)
@@ -71,12 +74,8 @@ pace() {
     LD_PRELOAD="$root/build/bench/swapcount/libswapcount.so" "${pin[@]}" "$root/build/quarrow" \
     >"$work/stdout" 2>"$work/stderr" &
   game_pid=$!
-  window=""
-  for i in $(seq 1 300); do
-    window=$(xdotool search --name '^Quarrow$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && [ -s "$work/count" ] && break
-    sleep 0.1
-  done
+  wait_until 30 counting_window || true
+  window=$(game_window)
   [ -n "$window" ] || { echo "bench: the game opened no window: $(cat "$work/stderr")" >&2; return 1; }
   # The pointer at the window's centre wherever the library put the window
   # (classic SDL at the corner, sdl12-compat centred): the player stands.

@@ -24,31 +24,34 @@ leaks=$(cd "$root" && grep -lE '^#include <(SDL|GL)/' app/*.cpp demo/*.cpp rando
           render/palette.h render/frameState.h 2>/dev/null | grep -vE "^($platform)$" || true)
 [ -z "$leaks" ] || fail "world files include platform headers: $leaks"
 
-common=(-DCMAKE_BUILD_TYPE=Release -DQUARROW_GAME=OFF -DBUILD_TESTING=OFF)
-configure() {  # name, extra cmake arguments...
-  local name=$1
-  shift
-  cmake -S "$root" -B "$out/$name" "${common[@]}" "$@" >"$out/$name.configure.log" 2>&1 \
-    || { cat "$out/$name.configure.log" >&2; fail "$name: configure failed"; }
+# The builds are the world presets of CMakePresets.json (world, world-clang,
+# world-arm64, world-i686), configured into BUILD_ROOT/NAME.
+configure() {  # name, preset
+  cmake --preset "$2" -B "$out/$1" >"$out/$1.configure.log" 2>&1 \
+    || { cat "$out/$1.configure.log" >&2; fail "$1: configure failed"; }
 }
 mkdir -p "$out"
-configure gcc -DCMAKE_DISABLE_FIND_PACKAGE_SDL=ON -DCMAKE_DISABLE_FIND_PACKAGE_SDL_ttf=ON \
-  -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON
+cd "$root"
+configure gcc world
 if grep -qE '^QUARROW_FONT_SOURCE|^SDL_|^OPENGL_' "$out/gcc/CMakeCache.txt"; then
   fail "gcc: configuring the world alone looked for SDL, OpenGL or a font"
 fi
-configure clang -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang.cmake"
-configure arm64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake"
-configure i686 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-linux-gnu.cmake"
-grep -q -- '-mfpmath=sse' "$out/i686/CMakeFiles/quarrow_world.dir/flags.make" \
-  || fail "i686: the world is not compiled for SSE2 arithmetic"
+configure clang world-clang
+configure arm64 world-arm64
+configure i686 world-i686
 # Debian's Emscripten (bash scripts/web.sh installs it); its tools need
-# Debian's node modules, which a node from elsewhere does not look for.
+# Debian's node modules, which a node from elsewhere does not look for: the
+# configure step, the build and the walks all run them.
 command -v emcmake >/dev/null 2>&1 || fail "wasm: no emcmake (install emscripten: bash scripts/web.sh does)"
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
-mkdir -p "$out/wasm"
-emcmake cmake -S "$root" -B "$out/wasm" "${common[@]}" >"$out/wasm.configure.log" 2>&1 \
-  || { cat "$out/wasm.configure.log" >&2; fail "wasm: configure failed"; }
+configure wasm world-wasm
+# Every file compiled with the world's floating-point flags, and for 32-bit
+# x86 with SSE2 arithmetic too (from the compile databases).
+for b in gcc clang arm64 wasm; do
+  python3 "$root/tests/tools/fp-flags.py" "$out/$b/compile_commands.json" >/dev/null || fail "$b: floating-point flags"
+done
+python3 "$root/tests/tools/fp-flags.py" "$out/i686/compile_commands.json" -ffp-contract=off -fno-fast-math \
+  -msse2 -mfpmath=sse >/dev/null || fail "i686: the world is not compiled for SSE2 arithmetic"
 
 builds=(gcc clang arm64 i686 wasm)
 pids=()

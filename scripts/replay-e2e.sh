@@ -6,8 +6,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target quarrow
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j "$(nproc)" --target quarrow)
 export QUARROW_BIN="$root/build/quarrow" QUARROW_FONT="$root/build/run/SCRIPTBL.TTF" QUARROW_TOOLS="$root/tests/tools"
 . "$QUARROW_TOOLS/game.sh"
 out=$(mktemp -d)

@@ -6,8 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target quarrow
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j "$(nproc)" --target quarrow)
 
 cd "$root/build/run"
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
@@ -24,11 +23,8 @@ trap stop_xvfb EXIT
 xdotool mousemove 512 384
 "$root/build/quarrow" &
 game=$!
-window=""
-for _ in $(seq 1 300); do
-  window=$(xdotool search --name '^Quarrow$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.1
-done
+wait_until 30 has_game_window || true
+window=$(game_window)
 sleep 6
 import -window "$window" "$root/build/quarrow-screenshot.png"
 echo "run: screenshot saved to $root/build/quarrow-screenshot.png"

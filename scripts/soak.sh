@@ -10,12 +10,12 @@ passes=${1:-100000}
 seed=${2:-7}
 storm_seconds=${3:-600}
 bash "$root/scripts/setup.sh"
-for config in "build-asan:RelWithDebInfo:ON" "build:Release:OFF" "build-debug:Debug:OFF"; do
-  IFS=: read -r dir type sanitize <<<"$config"
-  cmake -S "$root" -B "$root/$dir" -DCMAKE_BUILD_TYPE="$type" -DQUARROW_SANITIZE="$sanitize" >/dev/null
-  cmake --build "$root/$dir" -j "$(nproc)" --target soak
+cd "$root"
+for preset in asan release debug; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)" --target soak
 done
-cmake --build "$root/build-asan" -j "$(nproc)" --target quarrow
+cmake --build --preset asan -j "$(nproc)" --target quarrow
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== long soak, sanitized: $passes passes, seed $seed"

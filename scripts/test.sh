@@ -12,12 +12,30 @@
 #      tests built with Clang; the draw pool and the short soak under
 #      ThreadSanitizer;
 #   6. the browser build (scripts/web.sh) and its tests in headless
-#      Chromium (tests/web/run.sh); its wasm inspector joins step 5.
+#      Chromium (tests/web/run.sh); its wasm inspector joins step 5;
+#   7. the formatting of every tracked C++ file (scripts/format.sh);
+#   8. the Debian package, built twice in two folders to the same bytes.
+# Every build is one of the presets of CMakePresets.json (cmake
+# --list-presets), configured, built and tested through them, in the build
+# folders they name (build, build-asan, build-debug, ...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 jobs=$(nproc)
 
 bash "$root/scripts/setup.sh"
+
+# preset NAME: configures the preset NAME and builds its targets on every core.
+preset() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+
+# Until the one commit that reformats the whole tree (listed in
+# .git-blame-ignore-revs), the check reports the files that differ and does
+# not fail; that commit turns --report into --check.
+echo "== formatting"
+bash "$root/scripts/format.sh" --report
 
 # sdl12-compat beside the classic SDL 1.2, unpacked into the build folder,
 # for a second run of the display and end-to-end tests (the configure step
@@ -29,32 +47,31 @@ else
   echo "== the display and end-to-end tests run on the installed SDL 1.2 only"
 fi
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j "$jobs"
+preset release
 
-# The browser build (it installs Emscripten and Chromium), before the
-# cross-check, which runs its wasm inspector.
+# The browser build (it installs Emscripten and Chromium; the web preset),
+# before the cross-check, which runs its wasm inspector.
 echo "== the browser build"
 site=$(bash "$root/scripts/web.sh" | tail -n 1)
 
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_SANITIZE=ON >/dev/null
-cmake --build "$root/build-asan" -j "$jobs"
+preset asan
 
+# The asan test preset sets the same options for its own tests; the
+# sanitized game further down runs with them too.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== sanitized headless tests"
-(cd "$root/build-asan" && ctest -L headless -j "$jobs" --output-on-failure)
+ctest --preset asan -j "$jobs"
 
 # The world must not depend on the optimisation level: the same player gives
 # the same digest in the sanitized, Release and Debug builds.
-cmake -S "$root" -B "$root/build-debug" -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$root/build-debug" -j "$jobs" --target soak quarrow-world
+preset debug
 echo "== replay across builds"
 bash "$root/tests/tools/replay.sh" "$root/build/tests/soak" "$root/build-asan/tests/soak" "$root/build-debug/tests/soak"
 # The golden demos also end in their recorded worlds in the Debug build (the
 # Release and sanitized builds play them among their headless tests).
 echo "== golden demos, Debug build"
-bash "$root/tests/tools/golden-demos.sh" "$root/build-debug/quarrow-world" "$root"/tests/demos/*.demo
+ctest --preset debug
 
 echo "== fuzzing the demo reader"
 bash "$root/scripts/fuzz-demo.sh" 30
@@ -66,23 +83,26 @@ bash "$root/scripts/fuzz-demo.sh" 30
 echo "== the world across compilers and processors"
 bash "$root/scripts/cross-check.sh" "$root/build-world"
 echo "== headless tests built with Clang"
-cmake -S "$root" -B "$root/build-clang" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang.cmake" >/dev/null
-cmake --build "$root/build-clang" -j "$jobs" --target headless_tests
-(cd "$root/build-clang" && ctest -L headless -j "$jobs" --output-on-failure)
+preset clang
+ctest --preset clang -j "$jobs"
 bash "$root/tests/tools/replay.sh" "$root/build/tests/soak" "$root/build-clang/tests/soak"
 echo "== draw pool and short soak under ThreadSanitizer"
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_SANITIZE_THREAD=ON >/dev/null
-cmake --build "$root/build-tsan" -j "$jobs" --target unit_render unit_soak
-TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/unit_render"
-TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/unit_soak"
+preset tsan
+ctest --preset tsan -j "$jobs"
 # ------------------------------------------------------------------------------
 
 # --- Debian package: built with CPack, its contents, metadata and lintian
 # checked; under CI (CI=true, as root) also installed, started and purged.
+# It is built a second time from a copy of the same sources in another
+# folder, and must come out byte for byte the same.
 echo "== Debian package"
-deb=$(bash "$root/scripts/package.sh" "$root/build-deb")
-bash "$root/tests/package/check.sh" "$deb" "$root/build/quarrow-world"
+deb=$(bash "$root/scripts/package.sh")
+twin=$(mktemp -d)
+trap 'rm -rf "$twin"' EXIT
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$twin"
+deb_twin=$(SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) bash "$twin/scripts/package.sh")
+bash "$root/tests/package/check.sh" "$deb" "$root/build/quarrow-world" "$deb_twin"
+rm -rf "$twin"
 # ---
 
 # --- The game in a browser: the deploy folder served on 127.0.0.1 and
@@ -95,8 +115,8 @@ echo "== all tests"
 # The end-to-end tests drive real windows in software rendering: they run a
 # few at a time so that their passes keep a player's pace (twice as many
 # where they run on both SDL 1.2 libraries).
-(cd "$root/build" && ctest -LE 'display|e2e' -j "$jobs" --output-on-failure \
-  && ctest -L 'display|e2e' -j "$([ -n "$compat_dir" ] && echo 4 || echo 3)" --output-on-failure)
+ctest --preset release-headless -j "$jobs"
+ctest --preset release-display -j "$([ -n "$compat_dir" ] && echo 4 || echo 3)"
 
 # The sanitized game itself, leak checking on: the play test and the input
 # storm side by side, each on its own virtual display. Leaks of libraries the

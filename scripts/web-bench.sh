@@ -12,8 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cores=${BENCH_CORES:-0-$(($(nproc) - 1))}
 site=$(bash "$root/scripts/web.sh" | tail -n 1)
 bash "$root/scripts/setup.sh" >/dev/null
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target quarrow >/dev/null
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j "$(nproc)" --target quarrow >/dev/null)
 (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 
 work=$(mktemp -d)

@@ -31,7 +31,7 @@ bash "$root/scripts/setup.sh" "${extra[@]}" >&2
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 mkdir -p "$out"
 if [ ! -f "$out/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$out/configure.log" 2>&1 \
+  (cd "$root" && cmake --preset web -B "$out") >"$out/configure.log" 2>&1 \
     || { cat "$out/configure.log" >&2; exit 1; }
 fi
 cmake --build "$out" -j "$jobs" >"$out/build.log" 2>&1 || { tail -n 40 "$out/build.log" >&2; exit 1; }

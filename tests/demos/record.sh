@@ -52,10 +52,8 @@ record() {
   DEMO_PART="$here/$name.demo.part"
   (cd "$dir" && exec "$build/quarrow" --record "$here/$name.demo") >"$dir/out" 2>&1 &
   GAME_PID=$!
-  for _ in $(seq 1 100); do
-    WINDOW=$(xdotool search --name '^Quarrow$' 2>/dev/null | head -n 1) && [ -n "$WINDOW" ] && break
-    sleep 0.1
-  done
+  wait_until 10 has_game_window || true
+  WINDOW=$(game_window)
   "$scenario"
   wait "$GAME_PID"
   stop_xvfb

@@ -49,7 +49,7 @@ expect_failure "8-bit display" "no suitable OpenGL visual" sh -c "cd '$work/with
 grep -q "DISPLAY" "$work/err" && fail "8-bit display: the message blames DISPLAY: $(cat "$work/err")"
 stop_xvfb
 
-start_xvfb || fail "no virtual display"
+share_display || fail "no virtual display"
 expect_failure "no font" "SCRIPTBL.TTF" sh -c "cd '$work/nofont' && exec '$QUARROW_BIN'"
 expect_failure "not a font" "SCRIPTBL.TTF" sh -c "cd '$work/badfont' && exec '$QUARROW_BIN'"
 

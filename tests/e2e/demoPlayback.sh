@@ -27,18 +27,22 @@ meddle() {
   xdotool mouseup 3
 }
 
+# playback_ended N: status 0 once the game says the demo ended; fails the
+# test if the game ended before.
+playback_ended() {
+  grep -q "ended at pass" "$GAME_DIR/stdout.txt" && return 0
+  game_alive || fail "playback $1 ended early: $(cat "$GAME_DIR/stderr.txt")"
+  return 1
+}
+
 # play N: plays the demo on a fresh display and keeps its last picture as
 # $work/N.png; the second time the player meddles.
 play() {
-  local n=$1 i status
+  local n=$1 status
   start_xvfb || fail "no virtual display"
   start_game --play "$demo" --hold
   [ "$n" = 2 ] && meddle
-  for i in $(seq 1 1200); do
-    grep -q "ended at pass" "$GAME_DIR/stdout.txt" && break
-    game_alive || fail "playback $n ended early: $(cat "$GAME_DIR/stderr.txt")"
-    sleep 0.1
-  done
+  wait_until 120 playback_ended "$n"
   grep -q "ended at pass .*: the world is the one recorded" "$GAME_DIR/stdout.txt" ||
     fail "playback $n: $(cat "$GAME_DIR/stdout.txt")"
   shot "$work/$n.png"

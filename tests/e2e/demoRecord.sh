@@ -12,15 +12,18 @@ start_xvfb || fail "no virtual display"
 
 passes() { grep -c '^p ' "$1" 2>/dev/null || true; }
 
+# recorded_passes NAME N: status 0 once the recording NAME holds N passes;
+# fails the test if the game ended before.
+recorded_passes() {
+  [ "$(passes "$work/$1.demo.part")" -ge "$2" ] && return 0
+  game_alive || fail "$1: the game ended: $(cat "$GAME_DIR/stderr.txt")"
+  return 1
+}
+
 # record NAME: starts recording into $work/NAME.demo and walks a little.
 record() {
-  local i
   start_game --record "$work/$1.demo"
-  for i in $(seq 1 300); do
-    [ "$(passes "$work/$1.demo.part")" -ge 5 ] && break
-    game_alive || fail "$1: the game ended: $(cat "$GAME_DIR/stderr.txt")"
-    sleep 0.1
-  done
+  wait_until 30 recorded_passes "$1" 5
   grep -qF "recording into $work/$1.demo.part" "$GAME_DIR/stdout.txt" || fail "$1: the game did not say where it records"
   hold Left 10
   pointer_to 542 364

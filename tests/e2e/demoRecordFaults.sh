@@ -23,13 +23,15 @@ passes() { grep -c '^p ' "$1" 2>/dev/null || true; }
 
 # wait_for FILE TEXT: waits up to 60 s, while the game runs, for TEXT in FILE.
 wait_for() {
-  local i
-  for i in $(seq 1 600); do
-    grep -qF "$2" "$1" && return 0
-    game_alive || fail "the game ended waiting for '$2': $(cat "$GAME_DIR/stderr.txt")"
-    sleep 0.1
-  done
-  fail "no '$2' in $1: $(cat "$1")"
+  wait_until 60 text_while_running "$1" "$2" || fail "no '$2' in $1: $(cat "$1")"
+}
+
+# text_while_running FILE TEXT: status 0 once TEXT is in FILE; fails the
+# test if the game ended before.
+text_while_running() {
+  grep -qF "$2" "$1" && return 0
+  game_alive || fail "the game ended waiting for '$2': $(cat "$GAME_DIR/stderr.txt")"
+  return 1
 }
 
 # Amber pixels of the notice in the bottom band of the window.
@@ -126,6 +128,8 @@ grep -q "cut off" "$work/twice.play" && fail "first game's recording has no end 
 echo "two games, one name: the second refused; the first kept $kept passes in its .part, status 4, as a file appeared under its name"
 cleanup_game
 
+says_recording() { grep -q "recording into" "$work/early.out" 2>/dev/null; }
+
 # Ended by a signal during start-up, before the first pass. The signal goes
 # as soon as the game says it records, before its window is up; should the
 # game have got through a pass all the same, the try is made again.
@@ -136,10 +140,7 @@ for attempt in 1 2 3; do
   rm -f "$work/early.demo" "$work/early.demo.part" "$work/early.out"
   (cd "$work" && exec "$game" --record "$work/early.demo" >early.out 2>early.err) &
   early=$!
-  for i in $(seq 1 500); do
-    grep -q "recording into" "$work/early.out" 2>/dev/null && break
-    sleep 0.01
-  done
+  WAIT_STEP=0.01 wait_until 5 says_recording
   kill -TERM "$early"
   wait "$early"
   status=$?

@@ -3,7 +3,7 @@
 set -u
 . "$QUARROW_TOOLS/game.sh"
 trap cleanup_game EXIT
-start_xvfb || fail "no virtual display"
+share_display || fail "no virtual display"
 
 start_game
 geometry=$(xdotool getwindowgeometry "$GAME_WINDOW")

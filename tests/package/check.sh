@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Checks the Debian package that scripts/package.sh made:
-#   check.sh DEB [REFERENCE_QUARROW_WORLD]
-# its metadata and contents, lintian (no errors), the menu entry, and that the
-# packaged world inspector prints the same world as the reference build's.
+#   check.sh DEB [REFERENCE_QUARROW_WORLD [SECOND_DEB]]
+# its metadata and contents, lintian (no errors), the menu entry, that the
+# packaged world inspector prints the same world as the reference build's,
+# and that SECOND_DEB, the package built again from the same commit in
+# another folder, has the same bytes; that no path of the build machine is
+# in the package; and that its changelog carries the commit's date.
 # Under CI (CI=true), as root, on a machine with no quarrow package, it also
 # installs the package for real, starts the game from another folder on a
 # virtual display, and purges the package again.
 set -euo pipefail
 deb=$1
 reference=${2:-}
+second=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d)
@@ -94,6 +98,29 @@ if [ -n "$reference" ]; then
   "$work/root/usr/games/quarrow-world" startup >"$work/packaged.json"
   cmp -s "$work/reference.json" "$work/packaged.json" || fail "the packaged build computes another world"
   echo "package: packaged quarrow-world prints the same world as $reference"
+fi
+
+# --- Reproducible: the same commit gives the same bytes in any folder. The
+# build folder's path would also show in the files; the changelog's date is
+# the last commit's (where the sources are a git checkout).
+if [ -n "$second" ]; then
+  if ! cmp -s "$deb" "$second"; then
+    dpkg-deb -x "$second" "$work/second"
+    diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$second") >&2
+    diff -r "$work/root" "$work/second" >&2
+    diff <(dpkg-deb -I "$deb") <(dpkg-deb -I "$second") >&2
+    fail "built twice from the same sources, $deb and $second differ"
+  fi
+  echo "package: built twice in two folders, the same bytes ($(sha256sum <"$deb" | cut -c1-16))"
+fi
+build=$(cd "$(dirname "$deb")" && pwd)
+grep -rlF "$build" "$work/root" && fail "the package's files name its build folder $build"
+grep -rlF "$root" "$work/root" && fail "the package's files name the source folder $root"
+if commit_date=$(git -C "$root" log -1 --format=%cD 2>/dev/null); then
+  commit_date=$(LC_ALL=C date -u -R -d "$commit_date")
+  changelog_date=$(zcat "$work/root/usr/share/doc/quarrow/changelog.Debian.gz" | sed -n 's/^ -- .*>  //p')
+  [ "$changelog_date" = "$commit_date" ] || fail "the changelog is dated '$changelog_date', the commit '$commit_date'"
+  echo "package: changelog dated $changelog_date, as the last commit"
 fi
 
 # --- lintian: no errors; warnings and notes are shown.

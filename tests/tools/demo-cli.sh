@@ -4,6 +4,7 @@
 # window would open, so no display is needed: DISPLAY is unset, and a run
 # that tried to open the window would end with status 1 instead of 2).
 set -u
+. "$(dirname "$0")/poll.sh"
 game=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -89,10 +90,8 @@ f = open(sys.argv[1])
 fcntl.flock(f, fcntl.LOCK_EX)
 time.sleep(60)' "$work/held.demo.part" &
 holder=$!
-for i in $(seq 1 50); do
-  flock -n "$work/held.demo.part" true || break
-  sleep 0.1
-done
+locked_elsewhere() { ! flock -n "$1" true; }
+wait_until 5 locked_elsewhere "$work/held.demo.part"
 while IFS='|' read -r file reason; do
   for force in "" --force; do
     # shellcheck disable=SC2086

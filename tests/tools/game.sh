@@ -85,30 +85,33 @@ start_game() {
     wait $!
     echo $? >status.tmp && mv status.tmp status
   ) &
-  local i
-  for i in $(seq 1 50); do
-    [ -s "$GAME_DIR/pid" ] && break
-    sleep 0.1
-  done
+  wait_until 5 test -s "$GAME_DIR/pid"
   GAME_PID=$(cat "$GAME_DIR/pid")
-  for i in $(seq 1 300); do
-    GAME_WINDOW=$(xdotool search --onlyvisible --name '^Quarrow$' 2>/dev/null | head -n 1)
-    [ -n "$GAME_WINDOW" ] && break
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended during start-up: $(cat "$GAME_DIR/stderr.txt")"
-    sleep 0.1
-  done
-  [ -n "$GAME_WINDOW" ] || fail "no window titled Quarrow"
+  GAME_WINDOW=""
+  wait_until 30 window_or_end || fail "no window titled Quarrow"
   # The library may place the window just after mapping it: give it a moment.
   local origin=""
-  for i in $(seq 1 20); do
-    origin=$(window_origin)
-    [ "$origin" = "$expected_x $expected_y" ] && break
-    sleep 0.1
-  done
+  wait_until 2 window_at "$expected_x $expected_y"
   read -r GAME_X GAME_Y <<<"$origin"
   [ "$origin" = "$expected_x $expected_y" ] ||
     fail "on SDL 1.2 '$GAME_SDL' the window was expected at ($expected_x, $expected_y) and the pointer parked at its centre, but it opened at ($GAME_X, $GAME_Y)"
   xdotool windowfocus "$GAME_WINDOW" 2>/dev/null || true
+}
+
+# window_or_end: sets GAME_WINDOW once the game's window is there; fails the
+# test if the game ended first.
+window_or_end() {
+  GAME_WINDOW=$(game_window)
+  [ -n "$GAME_WINDOW" ] && return 0
+  kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended during start-up: $(cat "$GAME_DIR/stderr.txt")"
+  return 1
+}
+
+# window_at "X Y": sets origin (of the caller) to where the window is; status
+# 0 once that is at (X, Y).
+window_at() {
+  origin=$(window_origin)
+  [ "$origin" = "$1" ]
 }
 
 # wait_frames N: lets about N passes of the game go by. A pass is its work plus
@@ -153,18 +156,15 @@ press_button() {
 # wait_exit SECONDS: waits up to SECONDS for the game to end; prints its
 # exit status, or "running".
 wait_exit() {
-  local limit i
-  limit=$(awk -v s="$1" 'BEGIN { printf "%d", s * 20 }')
-  for i in $(seq 1 "$limit"); do
-    if ! game_alive; then
-      sleep 0.05
-      cat "$GAME_DIR/status"
-      return 0
-    fi
+  if WAIT_STEP=0.05 wait_until "$1" game_ended; then
     sleep 0.05
-  done
-  echo "running"
+    cat "$GAME_DIR/status"
+  else
+    echo "running"
+  fi
 }
+
+game_ended() { ! game_alive; }
 
 # quit_game: Escape, as a player ends the game; the status must be 0.
 quit_game() {
