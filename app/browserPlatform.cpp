@@ -22,7 +22,7 @@ const char* const fontFileName = "SCRIPTBL.TTF";
 // Module.quarrowFontError.
 EM_JS(char*, browserFontError, (), {
   var e = Module.quarrowFontError;
-  if (e === undefined) return 0;
+  if (e == = undefined) return 0;
   var n = lengthBytesUTF8(e) + 1;
   var p = _malloc(n);
   stringToUTF8(e, p, n);
@@ -40,8 +40,9 @@ TTF_Font* openFontFile(int pointSize, std::string& failure) {
 
 std::string installedFontPath(const std::string&) { return std::string(); }
 
-extern "C" int TTF_WasInit() { return EM_ASM_INT({ return SDL.ttfContext ? 1 : 0; }); }
-
+extern "C" int TTF_WasInit() {
+  return EM_ASM_INT({ return SDL.ttfContext ? 1 : 0; });
+}
 
 // The loop waits with ASYNCIFY: emscripten_sleep hands control to the
 // browser, which runs its events and draws the canvas, and the loop carries
@@ -89,7 +90,8 @@ void waitForNextPass(const timespec& passStart, bool timed) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quarrowWorldState() {
   static char line[256];
   std::snprintf(line, sizeof line,
-                "{\"digest\":\"%016" PRIx64 "\",\"playerX\":%.9g,\"playerZ\":%.9g,\"shapeSeed\":%d,"
+                "{\"digest\":\"%016" PRIx64
+                "\",\"playerX\":%.9g,\"playerZ\":%.9g,\"shapeSeed\":%d,"
                 "\"mode\":%d,\"level\":%d}",
                 worldDigest(), double(playerX), double(playerZ), playerShapeSeed, interactionMode, level);
   return line;

@@ -77,9 +77,10 @@ static bool openWindow() {
   if (SDL_SetVideoMode(screenWidth, screenHeight, 16, SDL_OPENGL | SDL_ANYFORMAT) == nullptr) {
     // The display answered (the video driver is pinned to X11), so what is
     // missing is a visual with the colour, depth and double buffering asked for.
-    failStartup("cannot open the 1024x768 OpenGL window: the display offers no suitable OpenGL visual "
-                "(8 bits per colour, a depth buffer, double buffering)",
-                SDL_GetError());
+    failStartup(
+        "cannot open the 1024x768 OpenGL window: the display offers no suitable OpenGL visual "
+        "(8 bits per colour, a depth buffer, double buffering)",
+        SDL_GetError());
     return false;
   }
   glMatrixMode(GL_PROJECTION);
@@ -143,14 +144,14 @@ namespace {
 // What a run with demo options does besides playing.
 struct DemoSession {
   const GameOptions& options;
-  DemoReader demo;           // the demo played back
-  DemoPass pass;             // its pass under way
-  long played = 0;           // passes of it played
-  std::string readError;     // set when the demo stopped reading as it did
-  DemoRecorder recorder;     // the demo being recorded
-  DemoPass capture;          // the raw input of the pass under way
-  long firstDiffering = 0;   // first played pass whose digest differs, 0 while all agree
-  bool stoppedEarly = false; // Escape or a signal ended playback before its end
+  DemoReader demo;            // the demo played back
+  DemoPass pass;              // its pass under way
+  long played = 0;            // passes of it played
+  std::string readError;      // set when the demo stopped reading as it did
+  DemoRecorder recorder;      // the demo being recorded
+  DemoPass capture;           // the raw input of the pass under way
+  long firstDiffering = 0;    // first played pass whose digest differs, 0 while all agree
+  bool stoppedEarly = false;  // Escape or a signal ended playback before its end
   std::vector<double> passMilliseconds;
 
   explicit DemoSession(const GameOptions& o) : options(o) {}
@@ -250,8 +251,7 @@ static void runLoop(DemoSession& session) {
       break;
     }
   }
-  if (session.playing() && terminationRequested && session.played < session.demo.passes())
-    session.stoppedEarly = true;
+  if (session.playing() && terminationRequested && session.played < session.demo.passes()) session.stoppedEarly = true;
 }
 
 // With --hold the last picture stays until Escape or a signal.
@@ -277,10 +277,11 @@ static int reportPlayback(const DemoSession& session, double wallSeconds) {
   }
   if (session.options.mode == GameOptions::TimeDemo && played > 0) {
     const std::vector<double>& t = session.passMilliseconds;
-    std::printf("quarrow: timedemo %s: %ld passes in %.3f s, %.1f passes/s; pass time median %.2f ms, "
-                "95th percentile %.2f ms, max %.2f ms\n",
-                path, played, wallSeconds, double(played) / wallSeconds, percentile(t, 0.5), percentile(t, 0.95),
-                percentile(t, 1.0));
+    std::printf(
+        "quarrow: timedemo %s: %ld passes in %.3f s, %.1f passes/s; pass time median %.2f ms, "
+        "95th percentile %.2f ms, max %.2f ms\n",
+        path, played, wallSeconds, double(played) / wallSeconds, percentile(t, 0.5), percentile(t, 0.95),
+        percentile(t, 1.0));
   }
   if (session.stoppedEarly) {
     std::printf("quarrow: demo %s stopped at pass %ld of %ld\n", path, played, total);

@@ -73,8 +73,8 @@ int parseOptions(int argc, char** argv, GameOptions* options) {
     static const struct {
       const char* name;
       GameOptions::Mode mode;
-    } modes[] = {{"--record", GameOptions::Record}, {"--play", GameOptions::PlayDemo},
-                 {"--timedemo", GameOptions::TimeDemo}};
+    } modes[] = {
+        {"--record", GameOptions::Record}, {"--play", GameOptions::PlayDemo}, {"--timedemo", GameOptions::TimeDemo}};
     bool matched = false;
     for (const auto& m : modes) {
       std::string value;
@@ -91,7 +91,9 @@ int parseOptions(int argc, char** argv, GameOptions* options) {
     if (arg[0] == '-' && arg[1] != '\0') return badUsage("unrecognised option", arg);
     return badUsage("unexpected argument", arg);
   }
-  if (options->force && options->mode != GameOptions::Record) return badUsage("this option goes with --record:", "--force");
-  if (options->hold && options->mode != GameOptions::PlayDemo) return badUsage("this option goes with --play:", "--hold");
+  if (options->force && options->mode != GameOptions::Record)
+    return badUsage("this option goes with --record:", "--force");
+  if (options->hold && options->mode != GameOptions::PlayDemo)
+    return badUsage("this option goes with --play:", "--hold");
   return -1;
 }

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/gameState.h"
 #include "app/fontFile.h"
+#include "app/gameState.h"
 #include "app/screenshot.h"
 #include "input/requests.h"
 #include "input/sdlSource.h"
@@ -90,8 +90,8 @@ void toggleHelp() {
 void saveCapturedScreenshot() {
   std::string path, error;
   const std::string folder = picturesFolder();
-  const bool saved = saveScreenshot(captured, screenWidth, screenHeight, folder, (long long)(time(nullptr)), &path,
-                                    &error);
+  const bool saved =
+      saveScreenshot(captured, screenWidth, screenHeight, folder, (long long)(time(nullptr)), &path, &error);
   const std::string name = path.substr(path.rfind('/') + 1);
   if (saved) {
     std::printf("quarrow: screenshot saved to %s\n", path.c_str());

@@ -119,8 +119,8 @@ bool writePng(std::FILE* file, const std::vector<uint8_t>& rgba, int width, int 
 
 }  // namespace
 
-bool saveScreenshot(const std::vector<uint8_t>& rgba, int width, int height, const std::string& folder,
-                    long long when, std::string* path, std::string* error) {
+bool saveScreenshot(const std::vector<uint8_t>& rgba, int width, int height, const std::string& folder, long long when,
+                    std::string* path, std::string* error) {
   int fd = -1;
   for (int number = 1; fd < 0; ++number) {
     *path = folder + "/" + screenshotName(when, number);

@@ -18,5 +18,5 @@ std::string screenshotName(long long when, int number);
 // R, G, B, A a pixel, as GL reads them) into a new file of `folder` named
 // after the time `when`, never replacing a file. Returns true with the
 // file's path in `path`, or false with the path it tried and the reason in `error`.
-bool saveScreenshot(const std::vector<uint8_t>& rgba, int width, int height, const std::string& folder,
-                    long long when, std::string* path, std::string* error);
+bool saveScreenshot(const std::vector<uint8_t>& rgba, int width, int height, const std::string& folder, long long when,
+                    std::string* path, std::string* error);

@@ -26,7 +26,7 @@
 #include "terrain/editing.h"
 #include "terrain/terrainMesh.h"
 
-static const int streamDraws = 4; // values of the shared stream printed at the end
+static const int streamDraws = 4;             // values of the shared stream printed at the end
 static const int32_t maxOrigin = 2000000000;  // keeps originX + 99 a 32-bit coordinate
 
 static const char usageText[] =
@@ -101,16 +101,14 @@ static bool squareFits(int32_t radius, int32_t col, int32_t row) {
 
 // Origins are multiples of 10, and every world cell of the window must be a
 // 32-bit coordinate.
-static bool originFits(int32_t origin) {
-  return origin % 10 == 0 && origin >= -maxOrigin && origin <= maxOrigin;
-}
+static bool originFits(int32_t origin) { return origin % 10 == 0 && origin >= -maxOrigin && origin <= maxOrigin; }
 
 // One step of a walk, parsed before anything is applied.
 enum StepKind { moveStep, levelStep, raiseStep, smoothStep };
 struct Step {
   StepKind kind;
-  int32_t a, b;       // origin x and z, or the level in a
-  float amount;       // raise only
+  int32_t a, b;  // origin x and z, or the level in a
+  float amount;  // raise only
   int32_t radius, col, row;
 };
 
@@ -178,8 +176,7 @@ static bool parseSteps(const std::string& text, std::vector<Step>* steps) {
     Step step = {};
     const std::string field = text.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
     if (!parseStep(field, &step)) {
-      std::fprintf(stderr, "quarrow-world: step %zu, \"%s\", is not a valid step\n",
-                   steps->size() + 1, field.c_str());
+      std::fprintf(stderr, "quarrow-world: step %zu, \"%s\", is not a valid step\n", steps->size() + 1, field.c_str());
       return false;
     }
     steps->push_back(step);
@@ -233,8 +230,8 @@ static void printEntities() {
     const Entity* e = entities[i];
     const Mesh* mesh = entityMeshes[i];
     if (e == nullptr || mesh == nullptr) continue;
-    std::printf("%s{\"slot\":%d,\"kind\":%d,\"seedX\":%d,\"seedZ\":%d,\"x\":", first ? "" : ",\n", i,
-                int(e->kind), int(mesh->paletteSeed[0]), int(mesh->paletteSeed[1]));
+    std::printf("%s{\"slot\":%d,\"kind\":%d,\"seedX\":%d,\"seedZ\":%d,\"x\":", first ? "" : ",\n", i, int(e->kind),
+                int(mesh->paletteSeed[0]), int(mesh->paletteSeed[1]));
     printHex(e->x);
     std::printf(",\"y\":");
     printHex(e->y);

@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
   std::printf("checked:                 VmRSS %7ld KiB  VmHWM %7ld KiB  (%.1f s)\n", statusField("VmRSS:"),
               statusField("VmHWM:"), secondsSince(start));
   const DemoPlayback playback = playDemoHeadless(demo, countingFrame);
-  const bool same = playback.error.empty() && playback.firstDiffering == 0 && playback.finalDigest == demo.finalDigest();
+  const bool same =
+      playback.error.empty() && playback.firstDiffering == 0 && playback.finalDigest == demo.finalDigest();
   std::printf("played %ld of %ld passes in %.1f s: %s; peak resident set (VmHWM) %ld KiB\n", playback.played,
               demo.passes(), secondsSince(start), same ? "the world is the one recorded" : "the world differs",
               statusField("VmHWM:"));

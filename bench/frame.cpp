@@ -20,8 +20,8 @@
 
 #include "app/game.h"
 #include "app/gameState.h"
-#include "app/world.h"
 #include "app/pass.h"
+#include "app/world.h"
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/meshRenderer.h"
@@ -31,8 +31,8 @@
 
 namespace {
 
-const int rounds = 8;          // interleaved rounds of the three measurements
-const int framesPerRound = 12; // frames of each measurement in one round
+const int rounds = 8;           // interleaved rounds of the three measurements
+const int framesPerRound = 12;  // frames of each measurement in one round
 
 // The mesh draws of one frame and their corner streams.
 struct CapturedFrame {

@@ -29,8 +29,8 @@ static void report(const char* what, std::vector<double> times) {
   size_t n = times.size();
   double sum = 0;
   for (double t : times) sum += t;
-  std::printf("%-28s runs %5zu  median %7.3f ms  p95 %7.3f ms  min %7.3f ms  max %7.3f ms  mean %7.3f ms\n", what,
-              n, times[n / 2], times[(n * 95) / 100], times[0], times[n - 1], sum / double(n));
+  std::printf("%-28s runs %5zu  median %7.3f ms  p95 %7.3f ms  min %7.3f ms  max %7.3f ms  mean %7.3f ms\n", what, n,
+              times[n / 2], times[(n * 95) / 100], times[0], times[n - 1], sum / double(n));
 }
 
 // A walk of ten cells at a time, up and down a field of sectors, with an

@@ -67,9 +67,9 @@ public:
 
   // What the check found, once open succeeded.
   const std::string& gameVersion() const { return gameVersion_; }
-  long passes() const { return passes_; }              // whole passes, at least 1
-  bool complete() const { return complete_; }          // the trailer was there
-  uint64_t finalDigest() const { return finalDigest_; } // from the trailer, or the last pass's digest
+  long passes() const { return passes_; }                // whole passes, at least 1
+  bool complete() const { return complete_; }            // the trailer was there
+  uint64_t finalDigest() const { return finalDigest_; }  // from the trailer, or the last pass's digest
 
   // The next whole pass, the first after open. False after the last one,
   // or, with a reason in `error`, when the file no longer reads as it did.
@@ -84,13 +84,13 @@ private:
   void restart();
 
   int fd_ = -1;
-  std::string text_;        // a demo held in memory
+  std::string text_;  // a demo held in memory
   size_t textPosition_ = 0;
   std::vector<char> buffer_;
-  std::string line_;        // the line read last
+  std::string line_;  // the line read last
   size_t bufferStart_ = 0, bufferEnd_ = 0;
   int readErrno_ = 0;
-  off_t passesStart_ = 0;   // where the first record after the header begins
+  off_t passesStart_ = 0;  // where the first record after the header begins
   long handedOut_ = 0;
   std::string gameVersion_;
   long passes_ = 0;
@@ -102,8 +102,8 @@ private:
 struct Demo {
   std::string gameVersion;
   std::vector<DemoPass> passes;
-  bool complete = false;    // the trailer was there
-  uint64_t finalDigest = 0; // from the trailer, or the last pass's digest
+  bool complete = false;     // the trailer was there
+  uint64_t finalDigest = 0;  // from the trailer, or the last pass's digest
 };
 
 // Reads a demo held in memory through DemoReader; on failure returns false
@@ -160,10 +160,10 @@ const InputSource* playbackSource(const DemoPass* pass);
 
 // How a demo played.
 struct DemoPlayback {
-  long played = 0;          // passes played
-  long firstDiffering = 0;  // first pass whose digest differs from the recording, 0 when all agree
-  uint64_t finalDigest = 0; // the world at the end
-  std::string error;        // set when the file stopped reading as it did
+  long played = 0;           // passes played
+  long firstDiffering = 0;   // first pass whose digest differs from the recording, 0 when all agree
+  uint64_t finalDigest = 0;  // the world at the end
+  std::string error;         // set when the file stopped reading as it did
 };
 
 // Plays every pass of an open demo through the game's loop with no window:
@@ -176,5 +176,5 @@ DemoPlayback playDemoHeadless(DemoReader& demo, void (*frame)() = nullptr);
 // world is the one recorded, or from which pass on it differs (the first
 // differing pass, 0 for none), then a line of its own when the recording
 // was cut off. Returns the exit status: 0 for the recorded world, 3 if not.
-int printDemoVerdict(std::FILE* out, const char* program, const char* path, const char* where,
-                     const DemoReader& demo, long firstDiffering, uint64_t finalDigest);
+int printDemoVerdict(std::FILE* out, const char* program, const char* path, const char* where, const DemoReader& demo,
+                     long firstDiffering, uint64_t finalDigest);

@@ -56,9 +56,7 @@ bool fail(std::string* error, const std::string& why) {
   return false;
 }
 
-std::string atLine(size_t line, const std::string& what) {
-  return "line " + std::to_string(line) + ": " + what;
-}
+std::string atLine(size_t line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 bool parsePass(const std::string& line, long expected, DemoPass* pass, std::string* why) {
   Fields f(line);
@@ -66,16 +64,16 @@ bool parsePass(const std::string& line, long expected, DemoPass* pass, std::stri
   long long number = 0, x = 0, y = 0, buttons = 0, keys = 0, count = 0;
   f.word(&tag);
   if (!f.integer(1, INT32_MAX, &number)) return fail(why, "bad pass number");
-  if (number != expected) return fail(why, "pass " + std::to_string(number) + " where pass " +
-                                               std::to_string(expected) + " belongs");
+  if (number != expected)
+    return fail(why, "pass " + std::to_string(number) + " where pass " + std::to_string(expected) + " belongs");
   // Pointer positions and motions are SDL 1.2's 16-bit values.
   if (!f.integer(-32768, 65535, &x) || !f.integer(-32768, 65535, &y)) return fail(why, "bad pointer position");
   if (!f.integer(0, 255, &buttons)) return fail(why, "bad button mask");
   if (!f.integer(0, (1 << boundKeyCount) - 1, &keys)) return fail(why, "bad key mask");
   if (!f.integer(0, INT32_MAX, &count)) return fail(why, "bad motion count");
   if (count > maxDemoMotions)
-    return fail(why, std::to_string(count) + " motion events in one pass (at most " +
-                         std::to_string(maxDemoMotions) + ")");
+    return fail(why,
+                std::to_string(count) + " motion events in one pass (at most " + std::to_string(maxDemoMotions) + ")");
   pass->pointerX = int(x);
   pass->pointerY = int(y);
   pass->buttons = uint8_t(buttons);
@@ -214,8 +212,8 @@ bool DemoReader::check(std::string* error) {
     if (end == Finished) break;
     if (end == Failed) return fail(error, std::strerror(readErrno_));
     if (end == TooLong)
-      return fail(error, atLine(lineNumber, "longer than any record (at most " + std::to_string(maxDemoLineBytes) +
-                                                " bytes)"));
+      return fail(
+          error, atLine(lineNumber, "longer than any record (at most " + std::to_string(maxDemoLineBytes) + " bytes)"));
     if (line.find('\0') != std::string::npos) return fail(error, atLine(lineNumber, "not text"));
     if (complete_) return fail(error, atLine(lineNumber, "records after the end"));
     Fields f(line);
@@ -306,8 +304,8 @@ bool parseDemo(const std::string& text, Demo* demo, std::string* error) {
 
 static std::string passLine(long number, const DemoPass& p) {
   std::string line = "p " + std::to_string(number) + " " + std::to_string(p.pointerX) + " " +
-                     std::to_string(p.pointerY) + " " + std::to_string(p.buttons) + " " + std::to_string(p.keys) +
-                     " " + std::to_string(p.motions.size());
+                     std::to_string(p.pointerY) + " " + std::to_string(p.buttons) + " " + std::to_string(p.keys) + " " +
+                     std::to_string(p.motions.size());
   for (const MotionEvent& m : p.motions)
     line += " " + std::to_string(m.x) + " " + std::to_string(m.y) + " " + std::to_string(m.xrel) + " " +
             std::to_string(m.yrel);
@@ -458,7 +456,8 @@ bool DemoRecorder::finish(uint64_t finalDigest, std::string* error) {
   if (overwrite_) {
     if (std::rename(part.c_str(), path_.c_str()) != 0) why = "cannot name it " + path_ + ": " + std::strerror(errno);
   } else if (link(part.c_str(), path_.c_str()) != 0) {
-    why = errno == EEXIST ? path_ + " appeared while recording" : "cannot name it " + path_ + ": " + std::strerror(errno);
+    why =
+        errno == EEXIST ? path_ + " appeared while recording" : "cannot name it " + path_ + ": " + std::strerror(errno);
   } else {
     unlink(part.c_str());
   }

@@ -85,8 +85,8 @@ DemoPlayback playDemoHeadless(DemoReader& demo, void (*frame)()) {
   return playback;
 }
 
-int printDemoVerdict(std::FILE* out, const char* program, const char* path, const char* where,
-                     const DemoReader& demo, long firstDiffering, uint64_t finalDigest) {
+int printDemoVerdict(std::FILE* out, const char* program, const char* path, const char* where, const DemoReader& demo,
+                     long firstDiffering, uint64_t finalDigest) {
   const bool same = firstDiffering == 0 && finalDigest == demo.finalDigest();
   std::fprintf(out, "%s: demo %s%s: ", program, path, where);
   if (same) {

@@ -20,6 +20,6 @@ private:
   void compressBlock(const uint8_t* block);
   uint32_t h_[8];
   uint8_t block_[64];
-  size_t used_ = 0;     // bytes waiting in block_
-  uint64_t length_ = 0; // bytes added in all
+  size_t used_ = 0;      // bytes waiting in block_
+  uint64_t length_ = 0;  // bytes added in all
 };

@@ -17,7 +17,10 @@ struct Fnv {
     const unsigned char* c = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
   }
-  template <typename T> void add(const T& v) { bytes(&v, sizeof v); }
+  template <typename T>
+  void add(const T& v) {
+    bytes(&v, sizeof v);
+  }
 };
 }  // namespace
 
@@ -83,13 +86,13 @@ uint64_t worldDigest() {
   }
   hashMesh(f, terrainMesh);
   hashMesh(f, playerMesh);
-  const float player[] = {playerX, playerZ, velocityX, velocityZ, prevPlayerX, prevPlayerZ, heading,
-                          cameraX, cameraZ, groundHeight, cameraHeight, spinAngle, shake, flashX, flashZ};
+  const float player[] = {playerX, playerZ,      velocityX,    velocityZ, prevPlayerX, prevPlayerZ, heading, cameraX,
+                          cameraZ, groundHeight, cameraHeight, spinAngle, shake,       flashX,      flashZ};
   f.bytes(player, sizeof player);
-  const int counters[] = {level, originX, originZ, playerShapeSeed, interactionMode, cursorCol, cursorRow,
-                          MTRand_int32::position, flashActive};
+  const int counters[] = {level,           originX,   originZ,   playerShapeSeed,
+                          interactionMode, cursorCol, cursorRow, MTRand_int32::position,
+                          flashActive};
   f.bytes(counters, sizeof counters);
   f.bytes(MTRand_int32::state, sizeof MTRand_int32::state);
   return f.h;
 }
-

@@ -66,7 +66,7 @@ static int pointerX = 0, pointerY = 0;    // the pointer as classic SDL would ho
 static bool started = false;              // the first pass has been reported
 static std::vector<MotionEvent> waiting;  // motions of the pass under way
 static size_t nextWaiting = 0;
-static std::vector<MotionEvent> warps;    // targets of warps, reported next pass
+static std::vector<MotionEvent> warps;  // targets of warps, reported next pass
 
 void startSdlInput() {
   pointerX = pointerY = 0;

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 enum CommandType : int32_t {
-  InLeftClick = 0,    // left button went down
-  InRightClick = 1,   // right button went down
-  InMouseMove = 2,    // two ints: relative x, y in pixels (WalkMode only)
-  InKeyLeft = 3,      // keys held this pass, no arguments
+  InLeftClick = 0,   // left button went down
+  InRightClick = 1,  // right button went down
+  InMouseMove = 2,   // two ints: relative x, y in pixels (WalkMode only)
+  InKeyLeft = 3,     // keys held this pass, no arguments
   InKeyRight = 4,
   InKeyDown = 5,
   InKeyUp = 6,
@@ -20,13 +20,13 @@ enum CommandType : int32_t {
   InKeyPageUp = 10,
   InKeyPageDown = 11,
   InKeyEscape = 12,
-  ActMoveEntityX = 13,   // float: delta in render units for the selected entity's x
-  ActMoveEntityZ = 14,   // float: delta for its z
-  ActImpulseX = 15,      // float: impulse in world units
-  ActImpulseZ = 16,      // float: impulse in world units
-  ActRaiseTerrain = 17,  // "fi": amount, radius in cells
-  ActSmoothTerrain = 18, // "fiii": unused float, radius, column (-1: cursor), row
-  ActQuit = 19,          // no arguments
+  ActMoveEntityX = 13,    // float: delta in render units for the selected entity's x
+  ActMoveEntityZ = 14,    // float: delta for its z
+  ActImpulseX = 15,       // float: impulse in world units
+  ActImpulseZ = 16,       // float: impulse in world units
+  ActRaiseTerrain = 17,   // "fi": amount, radius in cells
+  ActSmoothTerrain = 18,  // "fiii": unused float, radius, column (-1: cursor), row
+  ActQuit = 19,           // no arguments
 };
 
 struct CommandArg {

@@ -15,7 +15,16 @@ struct MotionEvent {
 // The keys read every pass, as bits of a held-key mask, in the order their
 // commands are queued (the platform maps its key codes onto these bits).
 enum BoundKey : int {
-  KeyLeft = 0, KeyRight, KeyDown, KeyUp, KeyMinus, KeyZero, KeySpace, KeyPageUp, KeyPageDown, KeyEscape,
+  KeyLeft = 0,
+  KeyRight,
+  KeyDown,
+  KeyUp,
+  KeyMinus,
+  KeyZero,
+  KeySpace,
+  KeyPageUp,
+  KeyPageDown,
+  KeyEscape,
   boundKeyCount
 };
 

@@ -10,8 +10,8 @@ const InputSource* inputSource = nullptr;
 
 // The command of each bound key, in the order the keys are read.
 static const CommandType keyCommands[boundKeyCount] = {
-    InKeyLeft, InKeyRight, InKeyDown, InKeyUp, InKeyMinus, InKeyZero, InKeySpace, InKeyPageUp, InKeyPageDown,
-    InKeyEscape,
+    InKeyLeft, InKeyRight, InKeyDown,   InKeyUp,       InKeyMinus,
+    InKeyZero, InKeySpace, InKeyPageUp, InKeyPageDown, InKeyEscape,
 };
 
 // Turns the button mask of this sample into at most one click. Buttons are

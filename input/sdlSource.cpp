@@ -63,13 +63,13 @@ static bool compat = false;
 // Where classic SDL would say the pointer last was, for rebuilding motions.
 static int lastX = 0, lastY = 0;
 
-static uint16_t armedKeys = 0;      // bound keys whose press the window saw, not yet released
-static uint16_t heldOutside = 0;    // bound keys down when the keyboard focus last arrived, not yet released
-static uint16_t tappedKeys = 0;     // bound keys pressed since the last key reading
-static uint8_t lateButtons = 0;     // buttons pressed in events drained after the last button reading
-static int eventsAtReading = 0;     // events waiting at this pass's button reading
-static int eventsDrained = 0;       // events drained in this pass so far
-static bool haveKeyboard = true;      // the window has the keyboard focus (no event says so at start-up on classic SDL)
+static uint16_t armedKeys = 0;    // bound keys whose press the window saw, not yet released
+static uint16_t heldOutside = 0;  // bound keys down when the keyboard focus last arrived, not yet released
+static uint16_t tappedKeys = 0;   // bound keys pressed since the last key reading
+static uint8_t lateButtons = 0;   // buttons pressed in events drained after the last button reading
+static int eventsAtReading = 0;   // events waiting at this pass's button reading
+static int eventsDrained = 0;     // events drained in this pass so far
+static bool haveKeyboard = true;  // the window has the keyboard focus (no event says so at start-up on classic SDL)
 
 void startSdlInput() {
   const SDL_version* linked = SDL_Linked_Version();

@@ -20,10 +20,10 @@ public:
   MTRand_int32();
   virtual ~MTRand_int32();  // leaves the shared state alone
 
-  static void seedValue(uint32_t s);                   // seeding from one word; position = 624
+  static void seedValue(uint32_t s);                  // seeding from one word; position = 624
   static void seedArray(const uint32_t* key, int n);  // seeding from a key array; position = 624
   static void mixKey(const uint32_t* key, int n);     // seedArray's own work, never looked up
-  static void twist();                                 // next state over all 624 words; position = 0
+  static void twist();                                // next state over all 624 words; position = 0
 
   // Tempered next word of the shared stream.
   static inline uint32_t rand32() {

@@ -33,7 +33,7 @@ struct PlannedDraw {
 };
 
 class DrawPool {
- public:
+public:
   // Up to four workers, one core fewer than the process may run on: the main
   // thread and the driver need theirs.
   DrawPool() {
@@ -100,16 +100,16 @@ class DrawPool {
     nextToDraw_ = 0;
   }
 
- private:
+private:
   // The same draw bit for bit: a draw that differs even in the sign of a
   // zero is not taken for the planned one, it is just computed on the spot.
   static bool sameDraw(const MeshDraw& a, const MeshDraw& b) {
-    const float fa[] = {a.posX,    a.posY,    a.posZ,    a.scale,        a.angleDeg, a.liftY,  a.shiftZ,
-                        a.screenX, a.screenY, a.screenZ, a.alphaDistance, a.cameraX,  a.cameraZ, a.groundHeight,
-                        a.flashX,  a.flashZ,  a.raisedY};
-    const float fb[] = {b.posX,    b.posY,    b.posZ,    b.scale,        b.angleDeg, b.liftY,  b.shiftZ,
-                        b.screenX, b.screenY, b.screenZ, b.alphaDistance, b.cameraX,  b.cameraZ, b.groundHeight,
-                        b.flashX,  b.flashZ,  b.raisedY};
+    const float fa[] = {a.posX,    a.posY,         a.posZ,    a.scale,   a.angleDeg,      a.liftY,
+                        a.shiftZ,  a.screenX,      a.screenY, a.screenZ, a.alphaDistance, a.cameraX,
+                        a.cameraZ, a.groundHeight, a.flashX,  a.flashZ,  a.raisedY};
+    const float fb[] = {b.posX,    b.posY,         b.posZ,    b.scale,   b.angleDeg,      b.liftY,
+                        b.shiftZ,  b.screenX,      b.screenY, b.screenZ, b.alphaDistance, b.cameraX,
+                        b.cameraZ, b.groundHeight, b.flashX,  b.flashZ,  b.raisedY};
     return a.mesh == b.mesh && a.useAlpha == b.useAlpha && a.divideAlpha == b.divideAlpha && a.flash == b.flash &&
            a.palettes == b.palettes && a.raised == b.raised && a.raisedPalette == b.raisedPalette &&
            std::memcmp(fa, fb, sizeof fa) == 0;

@@ -18,11 +18,11 @@ struct MeshVertex;
 // entity's mesh with the palettes of a neighbouring key, or the cursor
 // vertex at another height, with another palette.
 struct Highlight {
-  const Mesh* mesh;                 // the blinking entity's mesh, or none
-  Palette palettes[paletteCount];   // its palettes for this frame
-  const MeshVertex* vertex;         // the raised cursor vertex, or none
-  float y;                          // its height for this frame
-  int32_t paletteIndex;             // its palette index for this frame
+  const Mesh* mesh;                // the blinking entity's mesh, or none
+  Palette palettes[paletteCount];  // its palettes for this frame
+  const MeshVertex* vertex;        // the raised cursor vertex, or none
+  float y;                         // its height for this frame
+  int32_t paletteIndex;            // its palette index for this frame
 };
 
 // The state a frame is drawn from, taken by takeFrameState.

@@ -24,15 +24,15 @@ namespace {
 
 // What stays the same for every corner of one draw, worked out once.
 struct DrawConstants {
-  double scale, scaleTimes15;        // scale, and 1.5 * scale for the distance
+  double scale, scaleTimes15;  // scale, and 1.5 * scale for the distance
   double posX, posY, posZ, liftY, shiftZ, screenX, screenY, screenZ;
-  double focusX, focusZ;             // cameraX / 25, cameraZ / 25
-  double ground;                     // groundHeight
-  bool rotate;                       // angleDeg is not exactly 0
-  float cosA, sinA;                  // cosine and sine of the angle
-  bool flash;                        // flashActive is 1
+  double focusX, focusZ;  // cameraX / 25, cameraZ / 25
+  double ground;          // groundHeight
+  bool rotate;            // angleDeg is not exactly 0
+  float cosA, sinA;       // cosine and sine of the angle
+  bool flash;             // flashActive is 1
   double flashX, flashZ;
-  double alphaDivisor;               // alphaDistance squared
+  double alphaDivisor;  // alphaDistance squared
 };
 
 // A vertex's place and light depend on the vertex alone, and a terrain
@@ -42,13 +42,13 @@ struct DrawConstants {
 // value) that the compiler can work through in vector registers, and only
 // then emits the corners.
 struct DrawVertices {
-  int count;                           // distinct vertices of the draw
-  std::vector<int32_t> ofCorner;       // per corner in emission order: its vertex
-  std::vector<const Palette*> palette; // the mesh's palettes[paletteIndex mod 25]
-  std::vector<float> x, y, z;          // mesh coordinates
+  int count;                            // distinct vertices of the draw
+  std::vector<int32_t> ofCorner;        // per corner in emission order: its vertex
+  std::vector<const Palette*> palette;  // the mesh's palettes[paletteIndex mod 25]
+  std::vector<float> x, y, z;           // mesh coordinates
   std::vector<float> X, E, Z, sum, root;
-  std::vector<float> outX, outY, outZ; // emitted position: px / 10, py / 10 - 2, pz / 10
-  std::vector<float> light, fade;      // L and G
+  std::vector<float> outX, outY, outZ;  // emitted position: px / 10, py / 10 - 2, pz / 10
+  std::vector<float> light, fade;       // L and G
 };
 
 // Finds a vertex's index by its address: open addressing, at most half
@@ -180,8 +180,8 @@ static void gatherVertices(const MeshDraw& draw, CornerScratch& s) {
   beginStamp(s);
   int32_t* ofCorner = atLeast(dv.ofCorner, corners);
   atLeast(dv.palette, corners);
-  for (std::vector<float>* a : {&dv.x, &dv.y, &dv.z, &dv.X, &dv.E, &dv.Z, &dv.sum, &dv.root, &dv.outX, &dv.outY,
-                                &dv.outZ, &dv.light, &dv.fade})
+  for (std::vector<float>* a :
+       {&dv.x, &dv.y, &dv.z, &dv.X, &dv.E, &dv.Z, &dv.sum, &dv.root, &dv.outX, &dv.outY, &dv.outZ, &dv.light, &dv.fade})
     atLeast(*a, corners);
   dv.count = 0;
   int32_t raised = -1;
@@ -384,7 +384,9 @@ int computeCornersWith(CornerScratch& s, const MeshDraw& draw, DrawnCorner* corn
   return emitCorners<true, true>(k, draw.mesh, s.vertices, corners);
 }
 
-int computeCorners(const MeshDraw& draw, DrawnCorner* corners) { return computeCornersWith(mainScratch, draw, corners); }
+int computeCorners(const MeshDraw& draw, DrawnCorner* corners) {
+  return computeCornersWith(mainScratch, draw, corners);
+}
 
 // Client-side vertex arrays: one draw call per mesh instead of a call per
 // corner. GL leaves the current colour undefined after drawing from a colour
@@ -428,13 +430,33 @@ void issueDraw(const MeshDraw& draw) {
 static MeshDraw drawFromState(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
                               bool useAlpha, float liftY, float shiftZ, float screenX, float screenY, float screenZ,
                               bool divideAlpha, float alphaDistance) {
-  return MeshDraw{mesh, posX, posY, posZ, scale, angleDeg, useAlpha, liftY, shiftZ, screenX, screenY, screenZ,
-                  divideAlpha, alphaDistance, cameraX, cameraZ, groundHeight, flashActive == 1, flashX, flashZ,
-                  mesh->palettes, nullptr, 0, 0};
+  return MeshDraw{mesh,
+                  posX,
+                  posY,
+                  posZ,
+                  scale,
+                  angleDeg,
+                  useAlpha,
+                  liftY,
+                  shiftZ,
+                  screenX,
+                  screenY,
+                  screenZ,
+                  divideAlpha,
+                  alphaDistance,
+                  cameraX,
+                  cameraZ,
+                  groundHeight,
+                  flashActive == 1,
+                  flashX,
+                  flashZ,
+                  mesh->palettes,
+                  nullptr,
+                  0,
+                  0};
 }
 
-MeshDraw meshDrawOf(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
-                    bool useAlpha) {
+MeshDraw meshDrawOf(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha) {
   return drawFromState(mesh, posX, posY, posZ, scale, angleDeg, useAlpha, 0, 0, 0, 0, 0, false, 0);
 }
 
@@ -447,16 +469,14 @@ MeshDraw terrainDrawOf(float posX, float posY, float posZ, float scale, float an
 
 // Any mesh: the player, the cursor marker, the terrain and the entities.
 // Changes only the current colour.
-void drawMesh(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
-              bool useAlpha) {
+void drawMesh(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha) {
   issueDraw(meshDrawOf(mesh, posX, posY, posZ, scale, angleDeg, useAlpha));
 }
 
 // terrainMesh with the extra placement and alpha terms of the mini-map and
 // the mirrored copy. Changes only the current colour.
-void drawTerrainEx(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha,
-                   float liftY, float shiftZ, float screenX, float screenY, float screenZ,
-                   bool divideAlpha, float alphaDistance) {
+void drawTerrainEx(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha, float liftY,
+                   float shiftZ, float screenX, float screenY, float screenZ, bool divideAlpha, float alphaDistance) {
   issueDraw(terrainDrawOf(posX, posY, posZ, scale, angleDeg, useAlpha, liftY, shiftZ, screenX, screenY, screenZ,
                           divideAlpha, alphaDistance));
 }

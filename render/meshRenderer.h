@@ -7,11 +7,9 @@ struct Mesh;
 struct MeshVertex;
 struct Palette;
 
-void drawMesh(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
-              bool useAlpha);
-void drawTerrainEx(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha,
-                   float liftY, float shiftZ, float screenX, float screenY, float screenZ,
-                   bool divideAlpha, float alphaDistance);
+void drawMesh(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha);
+void drawTerrainEx(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha, float liftY,
+                   float shiftZ, float screenX, float screenY, float screenZ, bool divideAlpha, float alphaDistance);
 
 // One call of drawMesh or drawTerrainEx: the mesh, every argument, and all
 // else its corners depend on, taken from the state when the draw is made
@@ -28,8 +26,8 @@ struct MeshDraw {
   float cameraX, cameraZ, groundHeight;  // as the state held them
   bool flash;                            // flashActive was 1
   float flashX, flashZ;
-  const Palette* palettes;               // the mesh's own, or a highlight's for this frame
-  const MeshVertex* raised;              // a vertex drawn at raisedY with raisedPalette, or none
+  const Palette* palettes;   // the mesh's own, or a highlight's for this frame
+  const MeshVertex* raised;  // a vertex drawn at raisedY with raisedPalette, or none
   float raisedY;
   int32_t raisedPalette;
 };
@@ -58,8 +56,7 @@ void drawMeshDraw(const MeshDraw& draw);
 
 // The draw as drawMesh and drawTerrainEx make it: the camera, ground and
 // flash as the state holds them, the mesh's own palettes, no raised vertex.
-MeshDraw meshDrawOf(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg,
-                    bool useAlpha);
+MeshDraw meshDrawOf(const Mesh* mesh, float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha);
 MeshDraw terrainDrawOf(float posX, float posY, float posZ, float scale, float angleDeg, bool useAlpha, float liftY,
                        float shiftZ, float screenX, float screenY, float screenZ, bool divideAlpha,
                        float alphaDistance);

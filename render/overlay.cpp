@@ -174,7 +174,7 @@ OverlayImage makeHelpPanel(TTF_Font* font, int mode) {
   const int skip = font != nullptr ? TTF_FontLineSkip(font) : 16;
   int width = 2 * padding;
   for (int w : columnWidths) width += w;
-  std::vector<std::vector<std::string>> cells;  // lines of each cell, row by row
+  std::vector<std::vector<std::string>> cells;     // lines of each cell, row by row
   int height = 2 * padding + 2 * skip + skip / 2;  // title, gap, closing line
   for (const ControlRow& row : helpRows) {
     const char* texts[4] = {row.input, row.walking, row.editing, row.object};
@@ -188,8 +188,7 @@ OverlayImage makeHelpPanel(TTF_Font* font, int mode) {
   height += skip;
   Canvas canvas(width, height);
   int y = padding;
-  putText(canvas, font, std::string(helpTitle) + helpModeNames[mode >= 0 && mode < 3 ? mode : 0],
-          padding, y);
+  putText(canvas, font, std::string(helpTitle) + helpModeNames[mode >= 0 && mode < 3 ? mode : 0], padding, y);
   y += skip + skip / 2;
   size_t cell = 0;
   for (size_t r = 0; r < sizeof helpRows / sizeof helpRows[0]; ++r) {

@@ -10,8 +10,8 @@
 typedef struct _TTF_Font TTF_Font;
 
 struct OverlayImage {
-  unsigned texture = 0;        // GL texture name, 0 for none
-  int width = 0, height = 0;   // pixels
+  unsigned texture = 0;       // GL texture name, 0 for none
+  int width = 0, height = 0;  // pixels
 };
 
 // Main thread, with the GL context: renders an image (see overlay.cpp for the layout).

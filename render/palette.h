@@ -11,9 +11,9 @@ struct PaletteColour {
 };
 
 struct Palette {
-  float threshold[4];       // ascending slope thresholds; threshold[k] is the lower bound of band k
-  PaletteColour base[4];    // base colour and alpha of each band
-  PaletteColour shade[4];   // shade subtracted in proportion to the slope, and shade alpha
+  float threshold[4];      // ascending slope thresholds; threshold[k] is the lower bound of band k
+  PaletteColour base[4];   // base colour and alpha of each band
+  PaletteColour shade[4];  // shade subtracted in proportion to the slope, and shade alpha
 };
 
 const int paletteCount = 25;  // palettes held inline by every mesh

@@ -16,7 +16,7 @@
 namespace {
 
 class RenderThread {
- public:
+public:
   ~RenderThread() {
     if (!thread_.joinable()) return;
     {
@@ -66,7 +66,7 @@ class RenderThread {
 
   bool used() const { return used_; }
 
- private:
+private:
   void work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -91,9 +91,9 @@ class RenderThread {
   std::condition_variable wake_, done_;
   void (*job_)() = nullptr;  // the frame being drawn; null when the thread is idle
   bool stopping_ = false;
-  bool outstanding_ = false;  // main thread only: a frame was started and not finished
-  bool used_ = false;         // main thread only: a frame was started once
-  bool broken_ = false;       // main thread only: the thread once failed to take the context
+  bool outstanding_ = false;    // main thread only: a frame was started and not finished
+  bool used_ = false;           // main thread only: a frame was started once
+  bool broken_ = false;         // main thread only: the thread once failed to take the context
   void (*missed_)() = nullptr;  // a frame the thread could not draw; read after the handover
   // SDL's context and where it draws, as the main thread had them current.
   Display* display_ = nullptr;

@@ -21,8 +21,8 @@ bool renderThreadWanted();
 void chooseRenderThread(bool wanted);
 
 // Main thread, with SDL's context current: runs `draw` on the render thread
-// and returns at once. `draw` may read the game state but must write none. False (nothing run) when there is no GLX context to
-// move; the caller then draws itself. A frame still out is finished first.
+// and returns at once. `draw` may read the game state but must write none. False (nothing run) when there is no GLX
+// context to move; the caller then draws itself. A frame still out is finished first.
 bool startFrameOnRenderThread(void (*draw)());
 
 // Main thread: waits for the frame started last, if any, and makes SDL's

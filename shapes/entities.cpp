@@ -17,8 +17,8 @@
 struct BlobRecipe {
   uint32_t baseSteps, stepRange;  // skeleton steps: base + (first draw mod range)
   float skeletonScale;
-  float sphereRadius;             // 0: the cube is not spherized
-  int32_t pullCount;              // K nearest skeleton nodes
+  float sphereRadius;  // 0: the cube is not spherized
+  int32_t pullCount;   // K nearest skeleton nodes
 };
 
 const int entityKinds = 3;
@@ -144,9 +144,7 @@ static void clearWorldEntities() {
 // A seed word from a world position: |position| x 1000 truncated toward
 // zero. Past a million cells from the start it no longer fits 32 bits and
 // wraps, the same in every build.
-static int32_t seedOf(double worldPosition) {
-  return int32_t(uint32_t(int64_t(std::fabs(worldPosition) * 1000)));
-}
+static int32_t seedOf(double worldPosition) { return int32_t(uint32_t(int64_t(std::fabs(worldPosition) * 1000))); }
 
 // Grows the entity of one placement cell into slot n. The seeds come from the
 // cell's world position (2 x origin + render coordinate), so the same place
@@ -305,8 +303,8 @@ static void nearestFour(double px, double pz, NearVertex kept[nearestCount]) {
     CellSpan span = {std::max(row - reach, 0), std::min(row + reach, gridSize - 1), std::max(col - reach, 0),
                      std::min(col + reach, gridSize - 1)};
     nearestInSpan(offsets, span, kept);
-    bool whole = span.firstRow == 0 && span.firstCol == 0 && span.lastRow == gridSize - 1 &&
-                 span.lastCol == gridSize - 1;
+    bool whole =
+        span.firstRow == 0 && span.firstCol == 0 && span.lastRow == gridSize - 1 && span.lastCol == gridSize - 1;
     if (whole || outsideBound(offsets, span) > kept[0].distance) return;
   }
 }

@@ -12,9 +12,7 @@
 // Value-initialised: lists empty, counts zero. The centroid, palettes and
 // key are zero too until computeCentroid and generatePalettes write them.
 // Called by every mesh builder (terrain, blobs, cursor marker).
-Mesh* newMesh() {
-  return new Mesh();
-}
+Mesh* newMesh() { return new Mesh(); }
 
 // Links a new vertex at the tail of the mesh's list; its cornerOf links stay
 // empty until a quad names it. Called by the cube, subdivision and the terrain.
@@ -72,11 +70,9 @@ void freeMesh(Mesh* mesh) {
 // (c1 - c0) x (c3 - c0) point inward on every face, and V0 stays the first
 // vertex through every later step (the cursor marker's spike relies on it).
 void buildCube(Mesh* mesh) {
-  static const float corner[8][3] = {
-      {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1},
-      {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
-  static const int face[6][4] = {
-      {0, 1, 2, 3}, {0, 3, 4, 7}, {0, 7, 6, 1}, {1, 6, 5, 2}, {2, 5, 4, 3}, {4, 5, 6, 7}};
+  static const float corner[8][3] = {{-1, 1, 1},   {1, 1, 1},   {1, -1, 1}, {-1, -1, 1},
+                                     {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
+  static const int face[6][4] = {{0, 1, 2, 3}, {0, 3, 4, 7}, {0, 7, 6, 1}, {1, 6, 5, 2}, {2, 5, 4, 3}, {4, 5, 6, 7}};
   MeshVertex* v[8];
   for (int i = 0; i < 8; ++i) v[i] = appendVertex(mesh, corner[i][0], corner[i][1], corner[i][2], 0);
   for (int f = 0; f < 6; ++f) appendQuad(mesh, v[face[f][0]], v[face[f][1]], v[face[f][2]], v[face[f][3]]);

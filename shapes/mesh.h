@@ -17,10 +17,10 @@ struct MeshVertex {
 };
 
 struct MeshQuad {
-  MeshVertex* corners[4]; // winding order
-  float slopeA;           // 1.0 when created; computeQuadSlopes
-  float slopeB;           // 0 when created (only the cursor marker is drawn without a slope pass); computeQuadSlopes
-  MeshQuad* next;         // next quad of the list, none at the tail
+  MeshVertex* corners[4];  // winding order
+  float slopeA;            // 1.0 when created; computeQuadSlopes
+  float slopeB;            // 0 when created (only the cursor marker is drawn without a slope pass); computeQuadSlopes
+  MeshQuad* next;          // next quad of the list, none at the tail
 };
 
 struct Mesh {
@@ -30,10 +30,10 @@ struct Mesh {
   MeshQuad* lastQuad;
   int32_t quadCount;
   int32_t vertexCount;
-  float centroidX;              // render units; computeCentroid
+  float centroidX;  // render units; computeCentroid
   float centroidZ;
   Palette palettes[paletteCount];
-  int32_t paletteSeed[3];       // key last given to generatePalettes
+  int32_t paletteSeed[3];  // key last given to generatePalettes
 };
 
 Mesh* newMesh();

@@ -5,9 +5,7 @@
 #include "shapes/mesh.h"
 #include "shapes/skeleton.h"
 
-static inline float midpoint(float a, float b) {
-  return float((double(a) + b) * 0.5);
-}
+static inline float midpoint(float a, float b) { return float((double(a) + b) * 0.5); }
 
 // Centre of four corners: single-precision sums from 0, added in corner
 // order, then scaled, so that every coincident centre comes out the same.
@@ -89,8 +87,8 @@ static int flatten(const SkeletonNode* n, Vec3* out, int at) {
 // same distances and the same strict comparisons, without walking the tree
 // and recursing for each of a blob's thousands of vertices. The top node
 // (entry 0) fills every slot first, so every slot always holds a node.
-static void nearestInTable(const Vec3* nodes, int count, const Vec3** slots, float* distances, int32_t K,
-                           float px, float py, float pz) {
+static void nearestInTable(const Vec3* nodes, int count, const Vec3** slots, float* distances, int32_t K, float px,
+                           float py, float pz) {
   float d = manhattanDistance(nodes[0], px, py, pz);
   for (int32_t i = 0; i < K; ++i) {
     slots[i] = &nodes[0];

@@ -2,15 +2,11 @@
 
 // A parentless node at (x, y, z). Called by the skeleton generator for the
 // first node and for every new top.
-SkeletonNode* makeRoot(float x, float y, float z) {
-  return new SkeletonNode{new Vec3{x, y, z}, nullptr, {}, 0};
-}
+SkeletonNode* makeRoot(float x, float y, float z) { return new SkeletonNode{new Vec3{x, y, z}, nullptr, {}, 0}; }
 
 // A childless node at the origin below `parent`; addChild enters it into
 // the parent's slots.
-SkeletonNode* makeChild(SkeletonNode* parent) {
-  return new SkeletonNode{new Vec3{0.0f, 0.0f, 0.0f}, parent, {}, 0};
-}
+SkeletonNode* makeChild(SkeletonNode* parent) { return new SkeletonNode{new Vec3{0.0f, 0.0f, 0.0f}, parent, {}, 0}; }
 
 // Called by the skeleton generator; a full node is left as it is.
 SkeletonNode* addChild(SkeletonNode* node) {
@@ -40,8 +36,8 @@ void destroySkeleton(SkeletonNode* node) {
 // top fills what is left; a node displaces an entry only when strictly
 // closer, so among equals the one visited first stays ahead. pullToSkeleton
 // runs this same search over a flattened copy of the tree.
-void findNearest(SkeletonNode* node, SkeletonNode** slots, int32_t K, float* distances,
-                 float px, float py, float pz, bool first) {
+void findNearest(SkeletonNode* node, SkeletonNode** slots, int32_t K, float* distances, float px, float py, float pz,
+                 bool first) {
   float d = manhattanDistance(*node->pos, px, py, pz);
   if (first) {
     for (int32_t i = 0; i < K; ++i) {

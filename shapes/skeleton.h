@@ -11,10 +11,10 @@ struct Vec3 {
 const int maxChildren = 18;  // child slots of a skeleton node
 
 struct SkeletonNode {
-  Vec3* pos;                          // position, owned by the node
-  SkeletonNode* parent;               // none for the top node
-  SkeletonNode* child[maxChildren];   // slots 0..childCount-1 in use
-  uint8_t childCount;                 // 0..18
+  Vec3* pos;                         // position, owned by the node
+  SkeletonNode* parent;              // none for the top node
+  SkeletonNode* child[maxChildren];  // slots 0..childCount-1 in use
+  uint8_t childCount;                // 0..18
 };
 
 SkeletonNode* makeRoot(float x, float y, float z);
@@ -26,8 +26,8 @@ SkeletonNode* addChild(SkeletonNode* node);
 void destroySkeleton(SkeletonNode* node);
 // K-nearest search by Manhattan distance over the subtree, in pre-order.
 // `first` is set on the top-level call: it fills all K slots with that node.
-void findNearest(SkeletonNode* node, SkeletonNode** slots, int32_t K, float* distances,
-                 float px, float py, float pz, bool first);
+void findNearest(SkeletonNode* node, SkeletonNode** slots, int32_t K, float* distances, float px, float py, float pz,
+                 bool first);
 
 // Manhattan distance from p to (px, py, pz): each difference and absolute
 // value a float, the sum rounded to a float once. Shared by findNearest and

@@ -19,9 +19,7 @@ static inline void place(SkeletonNode* node, const float p[3]) {
   node->pos->z = p[2];
 }
 
-static inline SkeletonNode* lastChild(SkeletonNode* node) {
-  return node->child[node->childCount - 1];
-}
+static inline SkeletonNode* lastChild(SkeletonNode* node) { return node->child[node->childCount - 1]; }
 
 // Adds a new top above the current top, at the half position.
 static WalkResult growTop(Walk* walk, const float half[3]) {
@@ -84,8 +82,7 @@ static void drawDirection(MTRand& units, float d[3]) {
   d[units.rand32() % 3u] = 0.0f;
 }
 
-SkeletonNode* generateSkeleton(int32_t seedA, int32_t seedB, uint32_t baseSteps,
-                               uint32_t stepRange, float scale) {
+SkeletonNode* generateSkeleton(int32_t seedA, int32_t seedB, uint32_t baseSteps, uint32_t stepRange, float scale) {
   return generateSkeleton(seedA, seedB, baseSteps, stepRange, scale, nullptr, nullptr);
 }
 
@@ -93,8 +90,7 @@ SkeletonNode* generateSkeleton(int32_t seedA, int32_t seedB, uint32_t baseSteps,
 // tree, adding nodes at absolute positions around the origin at shrinking
 // distances. Eight draws per iteration in a fixed order, so the seeds alone
 // decide the shape. Called by the player and entity builders.
-SkeletonNode* generateSkeleton(int32_t seedA, int32_t seedB, uint32_t baseSteps,
-                               uint32_t stepRange, float scale,
+SkeletonNode* generateSkeleton(int32_t seedA, int32_t seedB, uint32_t baseSteps, uint32_t stepRange, float scale,
                                SkeletonWalkObserver observer, void* context) {
   const uint32_t key[2] = {uint32_t(seedA) + 10000u, uint32_t(seedB) + 10000u};
   MTRand_int32 seeder(key, 2);

@@ -7,8 +7,7 @@ struct SkeletonNode;
 
 // Re-seeds the stream with {seedA + 10000, seedB + 10000} and walks
 // baseSteps + (r0 mod stepRange) steps. Returns the top node; the caller owns the tree.
-SkeletonNode* generateSkeleton(int32_t seedA, int32_t seedB, uint32_t baseSteps,
-                               uint32_t stepRange, float scale);
+SkeletonNode* generateSkeleton(int32_t seedA, int32_t seedB, uint32_t baseSteps, uint32_t stepRange, float scale);
 
 // What one iteration of the walk did, reported to an observer after it.
 struct SkeletonWalkStep {
@@ -22,6 +21,5 @@ struct SkeletonWalkStep {
 typedef void (*SkeletonWalkObserver)(const SkeletonWalkStep* step, void* context);
 
 // The same walk, calling `observer` (when not null) after every iteration.
-SkeletonNode* generateSkeleton(int32_t seedA, int32_t seedB, uint32_t baseSteps,
-                               uint32_t stepRange, float scale,
+SkeletonNode* generateSkeleton(int32_t seedA, int32_t seedB, uint32_t baseSteps, uint32_t stepRange, float scale,
                                SkeletonWalkObserver observer, void* context);

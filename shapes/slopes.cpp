@@ -6,9 +6,7 @@
 
 // Extent of one axis of the bounding box, padded by 0.1 so that a flat or
 // degenerate quad never divides by zero.
-static inline float extent(float lo, float hi) {
-  return float(double(hi) - lo + 0.1);
-}
+static inline float extent(float lo, float hi) { return float(double(hi) - lo + 0.1); }
 
 // Sets slopeA (z extent over the larger of x and y: picks the palette band)
 // and slopeB (y extent over the larger of x and z: scales the shade) from

@@ -9,9 +9,9 @@
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 
-const int levelTextSize = 100;  // bytes of the formatted level text
-const double goalReach = 10;    // render units between goal and player that reach the goal
-const double touchDistance = 4; // render units under which the player touches an entity
+const int levelTextSize = 100;   // bytes of the formatted level text
+const double goalReach = 10;     // render units between goal and player that reach the goal
+const double touchDistance = 4;  // render units under which the player touches an entity
 
 // Distance in the x-z plane between a goal and the player. The camera and
 // player positions are world units, hence renderUnitsOf. The camera
@@ -20,10 +20,10 @@ const double touchDistance = 4; // render units under which the player touches a
 // before the player has gone anywhere. Which goals count as reached, and
 // when, depends on exactly these terms, so they stay as they are.
 static double goalDistance(const Entity* goal, const Mesh* mesh) {
-  const double gx = std::fabs(float((goal->x - renderUnitsOf(cameraX) + mesh->centroidX) -
-                                     (playerMesh->centroidX - renderUnitsOf(playerX))));
-  const double gz = std::fabs(float((goal->z - renderUnitsOf(cameraZ) + mesh->centroidZ) -
-                                     (playerMesh->centroidZ - renderUnitsOf(playerZ))));
+  const double gx = std::fabs(
+      float((goal->x - renderUnitsOf(cameraX) + mesh->centroidX) - (playerMesh->centroidX - renderUnitsOf(playerX))));
+  const double gz = std::fabs(
+      float((goal->z - renderUnitsOf(cameraZ) + mesh->centroidZ) - (playerMesh->centroidZ - renderUnitsOf(playerZ))));
   return std::sqrt(gx * gx + gz * gz);
 }
 
@@ -31,10 +31,10 @@ static double goalDistance(const Entity* goal, const Mesh* mesh) {
 // The camera and centroid terms enter with other signs than in goalDistance;
 // the obstacles players know are shaped by exactly these terms.
 static double touchGap(const Entity* entity, const Mesh* mesh, float x, float z) {
-  const double cx = std::fabs(float((renderUnitsOf(cameraX) + entity->x - mesh->centroidX) -
-                                     (-renderUnitsOf(x) - playerMesh->centroidX)));
-  const double cz = std::fabs(float((renderUnitsOf(cameraZ) + entity->z - mesh->centroidZ) -
-                                     (-renderUnitsOf(z) - playerMesh->centroidZ)));
+  const double cx = std::fabs(
+      float((renderUnitsOf(cameraX) + entity->x - mesh->centroidX) - (-renderUnitsOf(x) - playerMesh->centroidX)));
+  const double cz = std::fabs(
+      float((renderUnitsOf(cameraZ) + entity->z - mesh->centroidZ) - (-renderUnitsOf(z) - playerMesh->centroidZ)));
   return std::sqrt(cx * cx + cz * cz);
 }
 

@@ -15,9 +15,7 @@ const int cursorMax = 95;
 
 // Cells per pixel at the pointer: a hundredth of a cell at the window centre,
 // growing toward the corners, roughly as the tilted view shows the land.
-static float pointerScale(int dx, int dy) {
-  return float((std::abs(dx) + std::abs(dy)) / 8050.0 + 0.01);
-}
+static float pointerScale(int dx, int dy) { return float((std::abs(dx) + std::abs(dy)) / 8050.0 + 0.01); }
 
 static int clampToCursorRange(int index) {
   if (index < cursorMin) return cursorMin;

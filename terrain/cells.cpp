@@ -33,12 +33,23 @@ static inline float scaledUnit(float heightScale) {
 static inline float cellValue(float blockValue) {
   double g = blockValue;
   switch (MTRand_int32::rand32() % 90) {
-    case 0: g = g - g * 0.4; break;
-    case 1: g = g + g * 0.4; break;
-    case 2: g = g * 0.5; break;
-    case 3: g = MTRand::randUnit() + g; break;
-    case 4: g = g - MTRand::randUnit(); break;
-    default: break;
+    case 0:
+      g = g - g * 0.4;
+      break;
+    case 1:
+      g = g + g * 0.4;
+      break;
+    case 2:
+      g = g * 0.5;
+      break;
+    case 3:
+      g = MTRand::randUnit() + g;
+      break;
+    case 4:
+      g = g - MTRand::randUnit();
+      break;
+    default:
+      break;
   }
   return float(g);
 }
@@ -46,8 +57,8 @@ static inline float cellValue(float blockValue) {
 // Flat bands, diagonal waves or a plateau, chosen by the banded term s and
 // the cell's value g. Flat cells draw nothing more. rowCos is
 // cos(worldRow / 100), shared by the cells of a row.
-static void shapeCell(TerrainCell* cell, float blockValue, float heightScale, int32_t worldCol,
-                      int32_t worldRow, double rowCos) {
+static void shapeCell(TerrainCell* cell, float blockValue, float heightScale, int32_t worldCol, int32_t worldRow,
+                      double rowCos) {
   float g = cellValue(blockValue);
   double s = std::sin(radiansOf(rowCos * worldCol));
   if (!(10 * s > 0.05)) {

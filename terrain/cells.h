@@ -23,8 +23,8 @@ extern TerrainCell placementCells[gridSize][gridSize];  // random heights in [0,
 extern float maxHeight;  // largest in-bounds height of the last plain layer generated; generateLayer
 
 // Fills one layer block by block from originX, originZ and level.
-void generateLayer(TerrainCell cells[gridSize][gridSize], uint32_t layerWord, float heightScale,
-                   bool shaped, bool useEdits);
+void generateLayer(TerrainCell cells[gridSize][gridSize], uint32_t layerWord, float heightScale, bool shaped,
+                   bool useEdits);
 // The per-cell step of generateLayer for an in-bounds cell (row worldRow,
 // column worldCol of the world) of a block with blockValue: the edit lookup,
 // then plain or shaped heights, drawing from the stream as it stands.

@@ -43,8 +43,7 @@ TerrainEditStore::~TerrainEditStore() {
 // Stores the vertex of one world cell, creating the nodes and the leaf its
 // path lacks; a later put to the same cell overwrites the leaf. Called by
 // terrain editing for every vertex it changes.
-void TerrainEditStore::put(int32_t worldCol, int32_t worldRow, float x, float y, float z,
-                           int32_t paletteIndex) {
+void TerrainEditStore::put(int32_t worldCol, int32_t worldRow, float x, float y, float z, int32_t paletteIndex) {
   int colDigits[keyDigits], rowDigits[keyDigits];
   keyDigitsOf(worldCol, colDigits);
   keyDigitsOf(worldRow, rowDigits);

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 struct EditLeaf {
-  float x, y, z;          // vertex as last written (render units)
-  int32_t paletteIndex;   // palette index of the vertex when stored
+  float x, y, z;         // vertex as last written (render units)
+  int32_t paletteIndex;  // palette index of the vertex when stored
 };
 
 struct EditTrieNode {
@@ -15,7 +15,7 @@ struct EditTrieNode {
 };
 
 const int64_t keyOffset = 5000000000LL;  // makes every 32-bit coordinate a ten-digit key
-const int editTrieLevels = 10;            // links from the root to a leaf: one per key digit
+const int editTrieLevels = 10;           // links from the root to a leaf: one per key digit
 
 // One stored cell as forEachLeaf hands it out: its world cell, its leaf, and
 // the slot taken at every level on the way down from the root (the last one

@@ -42,8 +42,8 @@ extern "C" void SDL_GL_SwapBuffers() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   char line[64];
-  const int length = std::snprintf(line, sizeof line, "%20llu %20.6f\n", swaps,
-                                   double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
+  const int length =
+      std::snprintf(line, sizeof line, "%20llu %20.6f\n", swaps, double(now.tv_sec) + double(now.tv_nsec) * 1e-9);
   if (length > 0) {
     const ssize_t written = pwrite(fd, line, size_t(length), 0);
     (void)written;

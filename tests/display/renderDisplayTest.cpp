@@ -17,8 +17,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -29,10 +29,10 @@
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "render/levelText.h"
-#include "sim/motion.h"
+#include "render/meshRenderer.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
-#include "render/meshRenderer.h"
+#include "sim/motion.h"
 
 namespace {
 
@@ -162,8 +162,8 @@ TEST_F(RealWindow, StartUpLeavesTheWindowAndGlState) {
   const struct {
     SDL_GLattr attribute;
     int least;
-  } sizes[] = {{SDL_GL_RED_SIZE, 8}, {SDL_GL_GREEN_SIZE, 8}, {SDL_GL_BLUE_SIZE, 8}, {SDL_GL_ALPHA_SIZE, 8},
-               {SDL_GL_DEPTH_SIZE, 16}, {SDL_GL_DOUBLEBUFFER, 1}};
+  } sizes[] = {{SDL_GL_RED_SIZE, 8},   {SDL_GL_GREEN_SIZE, 8},  {SDL_GL_BLUE_SIZE, 8},
+               {SDL_GL_ALPHA_SIZE, 8}, {SDL_GL_DEPTH_SIZE, 16}, {SDL_GL_DOUBLEBUFFER, 1}};
   for (const auto& size : sizes) {
     int value = -1;
     EXPECT_EQ(SDL_GL_GetAttribute(size.attribute, &value), 0) << size.attribute;
@@ -180,8 +180,22 @@ TEST_F(RealWindow, StartUpLeavesTheWindowAndGlState) {
   // terms of near 1 and far 100, with f = 1 / tan(22.5 degrees).
   const double pi = std::acos(-1.0);
   const double f = 1 / std::tan(22.5 * pi / 180), aspect = 1024.0 / 768.0, zNear = 1, zFar = 100;
-  const double perspective[16] = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, (zFar + zNear) / (zNear - zFar), -1,
-                                  0, 0, 2 * zFar * zNear / (zNear - zFar), 0};
+  const double perspective[16] = {f / aspect,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  f,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  (zFar + zNear) / (zNear - zFar),
+                                  -1,
+                                  0,
+                                  0,
+                                  2 * zFar * zNear / (zNear - zFar),
+                                  0};
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(modelView[i], i % 5 == 0 ? 1.0 : 0.0) << "model-view " << i;
     EXPECT_NEAR(projection[i], perspective[i], 1e-6 * (1 + std::fabs(perspective[i]))) << "projection " << i;
@@ -345,8 +359,8 @@ struct Spot {
   double x, row;
 };
 Spot onScreen(double x, double y, double z) {
-  y = -y, z = -z;                                  // the half turn
-  y += cameraHeight + 2, z += cameraHeight;        // the camera's shift
+  y = -y, z = -z;                            // the half turn
+  y += cameraHeight + 2, z += cameraHeight;  // the camera's shift
   const double c = std::cos(M_PI / 4), s = std::sin(M_PI / 4);
   const double ty = y * c - z * s, tz = y * s + z * c;  // the tilt
   const double f = 1 / std::tan(M_PI / 8);

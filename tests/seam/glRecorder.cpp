@@ -263,7 +263,8 @@ void glEnd(void) {
   record("glEnd", {});
   if (!gl.inBegin) anomaly("glEnd without glBegin");
   gl.inBegin = false;
-  if (gl.open.mode == GL_QUADS && gl.open.corners.size() % 4 != 0) anomaly("quads with a corner count not a multiple of 4");
+  if (gl.open.mode == GL_QUADS && gl.open.corners.size() % 4 != 0)
+    anomaly("quads with a corner count not a multiple of 4");
   finishPrimitive(std::move(gl.open));
 }
 
@@ -329,8 +330,8 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
   storeImage(internalFormat, width, height, format, type, pixels, false);
 }
 
-GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
-                        GLenum type, const void* data) {
+GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                        const void* data) {
   record("gluBuild2DMipmaps",
          {double(target), double(internalFormat), double(width), double(height), double(format), double(type)});
   storeImage(internalFormat, width, height, format, type, data, true);
@@ -385,8 +386,9 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     for (float v : {position[0], position[1], position[2], colour[0], colour[1], colour[2], colour[3]}) {
       if (!std::isfinite(v)) anomaly("non-finite value in a vertex array");
     }
-    if (gl.recording) p.corners.push_back({position[0], position[1], position[2], colour[0], colour[1], colour[2],
-                                           colour[3], gl.texCoord[0], gl.texCoord[1]});
+    if (gl.recording)
+      p.corners.push_back({position[0], position[1], position[2], colour[0], colour[1], colour[2], colour[3],
+                           gl.texCoord[0], gl.texCoord[1]});
   }
   finishPrimitive(std::move(p));
   // After drawing from a colour array GL leaves the current colour undefined.
@@ -424,8 +426,8 @@ SDL_Surface* SDL_DisplayFormatAlpha(SDL_Surface* surface) {
       const Uint8 index = static_cast<const uint8_t*>(surface->pixels)[y * surface->pitch + x];
       const SDL_Color c = surface->format->palette->colors[index];
       const Uint32 alpha = index == 0 ? 0 : 255;
-      const Uint32 pixel = (Uint32(c.r) << f->Rshift) | (Uint32(c.g) << f->Gshift) | (Uint32(c.b) << f->Bshift) |
-                           (alpha << f->Ashift);
+      const Uint32 pixel =
+          (Uint32(c.r) << f->Rshift) | (Uint32(c.g) << f->Gshift) | (Uint32(c.b) << f->Bshift) | (alpha << f->Ashift);
       std::memcpy(row + x * 4, &pixel, 4);
     }
   }
@@ -547,8 +549,8 @@ SDL_Surface* TTF_RenderUTF8_Blended(TTF_Font* font, const char* text, SDL_Color 
   f->Ashift = 24, f->Rshift = 16, f->Gshift = 8, f->Bshift = 0;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const Uint32 pixel = (glRecorder::isInk(x, y) ? 0xff000000u : 0u) | (Uint32(fg.r) << 16) |
-                           (Uint32(fg.g) << 8) | Uint32(fg.b);
+      const Uint32 pixel =
+          (glRecorder::isInk(x, y) ? 0xff000000u : 0u) | (Uint32(fg.r) << 16) | (Uint32(fg.g) << 8) | Uint32(fg.b);
       std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4, &pixel, 4);
     }
   }

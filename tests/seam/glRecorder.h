@@ -36,9 +36,9 @@ struct Corner {
 };
 
 struct Primitive {
-  unsigned mode;               // GL_QUADS, ...
+  unsigned mode;  // GL_QUADS, ...
   std::vector<Corner> corners;
-  size_t callIndex;            // index in calls() of the glEnd or glDrawArrays that ended it
+  size_t callIndex;  // index in calls() of the glEnd or glDrawArrays that ended it
 };
 
 struct Texture {
@@ -96,7 +96,7 @@ const int charWidth = 6;
 const int textHeightPixels = 9;
 // Whether pixel (x, y) of a rendered text is ink.
 bool isInk(int x, int y);
-int liveSurfaces();     // surfaces made by the stand-in and not yet freed
+int liveSurfaces();  // surfaces made by the stand-in and not yet freed
 int freedSurfaces();
 const std::vector<std::string>& renderedTexts();
 

@@ -13,14 +13,14 @@
 namespace {
 
 struct InputState {
-  int pointerX = 0, pointerY = 0;      // where the user's pointer is now
-  Uint8 buttons = 0;                   // buttons the user holds now
-  int sampledX = 0, sampledY = 0;      // position as of the last pump
-  Uint8 sampledButtons = 0;            // buttons as of the last pump
-  int relativeX = 0, relativeY = 0;    // motion pumped since the last relative read
-  std::deque<SDL_Event> arriving;      // events that reach SDL at the next pump
-  std::deque<SDL_Event> pumped;        // events waiting to be polled
-  std::deque<SDL_Event> duringDrain;   // events that reach SDL at the next poll
+  int pointerX = 0, pointerY = 0;     // where the user's pointer is now
+  Uint8 buttons = 0;                  // buttons the user holds now
+  int sampledX = 0, sampledY = 0;     // position as of the last pump
+  Uint8 sampledButtons = 0;           // buttons as of the last pump
+  int relativeX = 0, relativeY = 0;   // motion pumped since the last relative read
+  std::deque<SDL_Event> arriving;     // events that reach SDL at the next pump
+  std::deque<SDL_Event> pumped;       // events waiting to be polled
+  std::deque<SDL_Event> duringDrain;  // events that reach SDL at the next poll
   Uint8 keys[SDLK_LAST] = {};
   std::vector<sdlInput::Warp> warps;
   std::vector<std::string> calls;
@@ -95,8 +95,10 @@ void holdButtons(Uint8 mask) { state.buttons = mask; }
 void setKey(SDLKey key, bool down) {
   state.arrivingKeys[key] = down ? 1 : 0;
   state.arriving.push_back(keyEvent(key, down));
-  if (down) state.keysDownInX.insert(key);
-  else state.keysDownInX.erase(key);
+  if (down)
+    state.keysDownInX.insert(key);
+  else
+    state.keysDownInX.erase(key);
 }
 
 void tapKey(SDLKey key) {
@@ -214,8 +216,10 @@ void SDL_WarpMouse(Uint16 x, Uint16 y) {
   state.warps.push_back({x, y});
   if (x == state.pointerX && y == state.pointerY) return;
   // sdl12-compat reports the motion a warp causes as no motion at all.
-  if (state.compat) sdlInput::queueMotion(x, y, 0, 0);
-  else sdlInput::queueMotion(x, y, x - state.pointerX, y - state.pointerY);
+  if (state.compat)
+    sdlInput::queueMotion(x, y, 0, 0);
+  else
+    sdlInput::queueMotion(x, y, x - state.pointerX, y - state.pointerY);
 }
 
 const SDL_version* SDL_Linked_Version(void) {
@@ -249,8 +253,8 @@ int SDL_GetWMInfo(SDL_SysWMinfo* info) {
 static const struct {
   KeySym symbol;
   SDLKey key;
-} xKeys[] = {{XK_Left, SDLK_LEFT},   {XK_Right, SDLK_RIGHT}, {XK_Down, SDLK_DOWN},       {XK_Up, SDLK_UP},
-             {XK_minus, SDLK_MINUS}, {XK_0, SDLK_0},         {XK_space, SDLK_SPACE},     {XK_Prior, SDLK_PAGEUP},
+} xKeys[] = {{XK_Left, SDLK_LEFT},     {XK_Right, SDLK_RIGHT},  {XK_Down, SDLK_DOWN},   {XK_Up, SDLK_UP},
+             {XK_minus, SDLK_MINUS},   {XK_0, SDLK_0},          {XK_space, SDLK_SPACE}, {XK_Prior, SDLK_PAGEUP},
              {XK_Next, SDLK_PAGEDOWN}, {XK_Escape, SDLK_ESCAPE}};
 
 KeyCode XKeysymToKeycode(Display* display, KeySym symbol) {

@@ -40,9 +40,9 @@ struct Dice {
 // What the scripted player is doing for the next few passes.
 struct Segment {
   int passesLeft = 0;
-  uint16_t keys = 0;      // BoundKey bits held during the segment
-  uint8_t buttons = 0;    // buttons held in the segment's first pass, then let go
-  bool mouseWalk = false; // random pointer pushes while walking
+  uint16_t keys = 0;       // BoundKey bits held during the segment
+  uint8_t buttons = 0;     // buttons held in the segment's first pass, then let go
+  bool mouseWalk = false;  // random pointer pushes while walking
   int pointerX = 512, pointerY = 384;
 };
 }  // namespace
@@ -68,8 +68,8 @@ static std::string checkPass(bool full) {
   for (int i = 0; i < maxEntities; ++i) {
     if ((entities[i] == nullptr) != (entityMeshes[i] == nullptr)) return "entity tables disagree";
     if (entities[i] && entities[i]->mesh != entityMeshes[i]) return "entity mesh link broken";
-    if (entities[i] && (!finite(entities[i]->x) || !finite(entities[i]->y) || !finite(entities[i]->z) ||
-                        !finite(entities[i]->angle)))
+    if (entities[i] &&
+        (!finite(entities[i]->x) || !finite(entities[i]->y) || !finite(entities[i]->z) || !finite(entities[i]->angle)))
       return "entity position not finite";
   }
   if (selectedEntity) {
@@ -81,8 +81,8 @@ static std::string checkPass(bool full) {
     if (cursorRow < 5 || cursorRow > 95 || cursorCol < 5 || cursorCol > 95) return "cursor cell out of range";
     if (cursorVertex != terrainGrid[cursorRow][cursorCol]) return "cursorVertex is not the cursor cell's vertex";
   }
-  const float state[] = {playerX, playerZ, velocityX, velocityZ, cameraX, cameraZ, heading,
-                         groundHeight, cameraHeight, shake, spinAngle};
+  const float state[] = {playerX, playerZ,      velocityX,    velocityZ, cameraX,  cameraZ,
+                         heading, groundHeight, cameraHeight, shake,     spinAngle};
   for (float v : state)
     if (!finite(v)) return "player or camera not finite";
   if (std::fabs(cameraX) > 1000 || std::fabs(cameraZ) > 1000) return "camera far outside the window";
@@ -164,7 +164,8 @@ static Segment chooseSegment(Dice& dice) {
   s.passesLeft = 1 + dice.below(12);
   s.pointerX = mouseX;
   s.pointerY = mouseY;
-  if (roll < 50) pointAtEntity(dice, s);
+  if (roll < 50)
+    pointAtEntity(dice, s);
   else if (roll < 80) {
     s.pointerX = dice.below(1024);
     s.pointerY = dice.below(768);

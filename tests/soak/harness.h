@@ -7,15 +7,15 @@
 #include <string>
 
 struct SoakResult {
-  long passes = 0;          // passes run
-  long rebuilds = 0;        // sector rebuilds seen (origin changes)
-  int maxLevel = 0;         // highest level reached
-  long edits = 0;           // passes with the land raised, lowered or smoothed
-  long reshapes = 0;        // new player shapes
-  long selections = 0;      // passes with an entity under the pointer outside walking
-  long flashes = 0;         // lightning flashes started
-  std::string failure;      // first broken invariant, empty when all held
-  uint64_t digest = 0;      // state digest after the last pass
+  long passes = 0;      // passes run
+  long rebuilds = 0;    // sector rebuilds seen (origin changes)
+  int maxLevel = 0;     // highest level reached
+  long edits = 0;       // passes with the land raised, lowered or smoothed
+  long reshapes = 0;    // new player shapes
+  long selections = 0;  // passes with an entity under the pointer outside walking
+  long flashes = 0;     // lightning flashes started
+  std::string failure;  // first broken invariant, empty when all held
+  uint64_t digest = 0;  // state digest after the last pass
 };
 
 // Starts the world headless (as the game does, without a window) once per process.

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   long passes = std::strtol(argv[1], nullptr, 10);
   unsigned long long seed = std::strtoull(argv[2], nullptr, 10);
   SoakResult r = runSoak(seed, passes, 100);
-  std::printf("passes %ld rebuilds %ld maxLevel %d edits %ld reshapes %ld selections %ld flashes %ld\n",
-              r.passes, r.rebuilds, r.maxLevel, r.edits, r.reshapes, r.selections, r.flashes);
+  std::printf("passes %ld rebuilds %ld maxLevel %d edits %ld reshapes %ld selections %ld flashes %ld\n", r.passes,
+              r.rebuilds, r.maxLevel, r.edits, r.reshapes, r.selections, r.flashes);
   std::printf("digest %016llx\n", static_cast<unsigned long long>(r.digest));
   if (!r.failure.empty()) {
     std::printf("FAILED at %s\n", r.failure.c_str());

@@ -1,11 +1,11 @@
 // Demo files: what is read back is what was written, every kind of broken
 // file is refused with its reason, and a recording never replaces a file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,7 +117,10 @@ TEST(DemoFile, BrokenFilesAreRefusedWithTheirReason) {
   } cases[] = {
       {"empty", "", "empty file"},
       {"wrong magic", "QUAKE-DEMO 1 1.0.0\n" + std::string(pass1), "not a Quarrow demo"},
-      {"garbage", "\x7f" "ELF\x02\x01\x01\n", "not a Quarrow demo"},
+      {"garbage",
+       "\x7f"
+       "ELF\x02\x01\x01\n",
+       "not a Quarrow demo"},
       {"newer format", "QUARROW-DEMO 2 9.0.0\n", "format version 2, newer than this game reads (1)"},
       {"only the header", h, "no pass recorded"},
       {"only the header, without its newline", "QUARROW-DEMO 1 1.0.0", "no pass recorded"},
@@ -133,8 +136,7 @@ TEST(DemoFile, BrokenFilesAreRefusedWithTheirReason) {
       {"a broken pass before the last line", h + "p 1 512 384 0 0 1 512 38\n" + pass2, "line 2: bad motion event"},
       {"absurd event count", h + "p 1 512 384 0 0 100000000 0 0 0 0 0000000000000000\n",
        "line 2: 100000000 motion events in one pass (at most 4096)"},
-      {"fewer events than counted", h + "p 1 512 384 0 0 2 512 384 0 0 0000000000000000\n",
-       "line 2: bad motion event"},
+      {"fewer events than counted", h + "p 1 512 384 0 0 2 512 384 0 0 0000000000000000\n", "line 2: bad motion event"},
       {"pass out of order", h + pass2, "line 2: pass 2 where pass 1 belongs"},
       {"pointer out of range", h + "p 1 70000 384 0 0 0 0000000000000000\n", "line 2: bad pointer position"},
       {"key bits beyond the keys", h + "p 1 512 384 0 1024 0 0000000000000000\n", "line 2: bad key mask"},
@@ -283,18 +285,22 @@ TEST(DemoRecorder, RefusesWhatCannotEndWell) {
     void (*make)(const std::string& path, const std::string& folder);
     const char* reason;  // the whole error; "%s" stands for the .part's path
   } cases[] = {
-      {"a link to nothing", [](const std::string& p, const std::string&) { ASSERT_EQ(symlink("nowhere", p.c_str()), 0); },
+      {"a link to nothing",
+       [](const std::string& p, const std::string&) { ASSERT_EQ(symlink("nowhere", p.c_str()), 0); },
        "it is a link to nothing"},
       {"a folder", [](const std::string& p, const std::string&) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
        "it is a folder"},
-      {"a link to a folder", [](const std::string& p, const std::string& f) { ASSERT_EQ(symlink(f.c_str(), p.c_str()), 0); },
+      {"a link to a folder",
+       [](const std::string& p, const std::string& f) { ASSERT_EQ(symlink(f.c_str(), p.c_str()), 0); },
        "it is a folder"},
       {"a pipe", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
        "it is not a regular file"},
-      {"a .part that is a link", [](const std::string& p, const std::string& f) {
-         ASSERT_EQ(symlink(f.c_str(), (p + ".part").c_str()), 0); }, "%s is not a regular file"},
-      {"a .part that is a folder", [](const std::string& p, const std::string&) {
-         ASSERT_EQ(mkdir((p + ".part").c_str(), 0700), 0); }, "%s is not a regular file"},
+      {"a .part that is a link",
+       [](const std::string& p, const std::string& f) { ASSERT_EQ(symlink(f.c_str(), (p + ".part").c_str()), 0); },
+       "%s is not a regular file"},
+      {"a .part that is a folder",
+       [](const std::string& p, const std::string&) { ASSERT_EQ(mkdir((p + ".part").c_str(), 0700), 0); },
+       "%s is not a regular file"},
   };
   for (const auto& c : cases) {
     for (bool force : {false, true}) {

@@ -34,7 +34,7 @@ TEST(FontFile, InstalledPathFollowsTheExecutablesPrefix) {
       {"/tmp/stage/opt/q/bin/quarrow", "/tmp/stage/opt/q/share/quarrow/SCRIPTBL.TTF"},
       {"/bin/quarrow", "/share/quarrow/SCRIPTBL.TTF"},
       {"/quarrow", "/share/quarrow/SCRIPTBL.TTF"},  // ".." of the root is the root
-      {"quarrow", ""},                               // no folder to start from
+      {"quarrow", ""},                              // no folder to start from
   };
   for (const auto& c : cases) EXPECT_EQ(installedFontPath(c.exe), c.expected) << c.exe;
 }
@@ -77,17 +77,21 @@ TEST_F(FontLookup, OnlyARegularFileInTheWorkingFolderIsHandedOn) {
   };
   const Case cases[] = {
       {"a regular file", [] { writeFile("SCRIPTBL.TTF"); }, true, ""},
-      {"a link to a regular file", [] {
+      {"a link to a regular file",
+       [] {
          writeFile("real.otf");
          ASSERT_EQ(symlink("real.otf", "SCRIPTBL.TTF"), 0);
-       }, true, ""},
+       },
+       true, ""},
       // Opened without O_NONBLOCK, a pipe with no writer blocks the open for ever.
       {"a named pipe", [] { ASSERT_EQ(mkfifo("SCRIPTBL.TTF", 0644), 0); }, false,
        "\"SCRIPTBL.TTF\" in the working directory: not a regular file"},
-      {"a link to a named pipe", [] {
+      {"a link to a named pipe",
+       [] {
          ASSERT_EQ(mkfifo("pipe", 0644), 0);
          ASSERT_EQ(symlink("pipe", "SCRIPTBL.TTF"), 0);
-       }, false, "in the working directory: not a regular file"},
+       },
+       false, "in the working directory: not a regular file"},
       {"a folder", [] { ASSERT_EQ(mkdir("SCRIPTBL.TTF", 0755), 0); }, false,
        "in the working directory: not a regular file"},
       // Something by that name is there, so the installed copy is not tried.
@@ -124,8 +128,7 @@ TEST_F(FontLookup, AFileThatIsNoFontIsReportedWithTheLibrarysReason) {
   std::string failure;
   EXPECT_EQ(openFontFile(60, failure), nullptr);
   glRecorder::setFontAvailable(true);
-  EXPECT_EQ(failure.rfind("cannot open the font file \"SCRIPTBL.TTF\" in the working directory: ", 0), 0u)
-      << failure;
+  EXPECT_EQ(failure.rfind("cannot open the font file \"SCRIPTBL.TTF\" in the working directory: ", 0), 0u) << failure;
 }
 
 // With nothing in the working folder, the one line names both places. The

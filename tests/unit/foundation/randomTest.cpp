@@ -49,13 +49,19 @@ static std::vector<uint32_t> referenceKeyState(const std::vector<uint32_t>& key)
     mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525u)) + key[j] + uint32_t(j);
     i++;
     j++;
-    if (i >= n) { mt[0] = mt[n - 1]; i = 1; }
+    if (i >= n) {
+      mt[0] = mt[n - 1];
+      i = 1;
+    }
     if (j >= len) j = 0;
   }
   for (int k = n - 1; k; --k) {
     mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941u)) - uint32_t(i);
     i++;
-    if (i >= n) { mt[0] = mt[n - 1]; i = 1; }
+    if (i >= n) {
+      mt[0] = mt[n - 1];
+      i = 1;
+    }
   }
   mt[0] = 0x80000000u;
   return mt;

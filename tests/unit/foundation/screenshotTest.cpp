@@ -35,14 +35,14 @@ struct Screenshots : ::testing::Test {
   }
   void TearDown() override {
     for (const auto& s : saved) {
-      if (s.second == "\x01") unsetenv(s.first.c_str());
-      else setenv(s.first.c_str(), s.second.c_str(), 1);
+      if (s.second == "\x01")
+        unsetenv(s.first.c_str());
+      else
+        setenv(s.first.c_str(), s.second.c_str(), 1);
     }
     std::system(("rm -rf '" + home + "'").c_str());
   }
-  void write(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-  }
+  void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 };
 
 TEST_F(Screenshots, TheFolderIsTheFirstOfTheXdgChoices) {
@@ -96,7 +96,7 @@ TEST_F(Screenshots, NamesCarryTheLocalTimeAndASuffixForMoreInOneSecond) {
 TEST_F(Screenshots, APngOfThePictureTopRowFirst) {
   const int width = 3, height = 2;
   std::vector<uint8_t> rgba = {
-      10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0,          // bottom row
+      10,  20,  30,  0,   40,  50,  60,  0,   70,  80,  90,  0,    // bottom row
       110, 120, 130, 255, 140, 150, 160, 255, 170, 180, 190, 255,  // top row
   };
   std::string first, second, error;

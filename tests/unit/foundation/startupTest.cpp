@@ -32,16 +32,16 @@
 #include "terrain/cells.h"
 #include "terrain/editStore.h"
 #include "tests/seam/glRecorder.h"
-#include "tests/unit/sim/worldFixture.h"
 #include "tests/seam/sdlInput.h"
+#include "tests/unit/sim/worldFixture.h"
 #include "tests/unit/testSupport.h"
 
 namespace {
 
 struct Platform {
-  bool videoFails = false;       // SDL_InitSubSystem reports an error
-  bool windowFails = false;      // SDL_SetVideoMode gives no surface
-  int delays = 0;                // SDL_Delay calls so far
+  bool videoFails = false;              // SDL_InitSubSystem reports an error
+  bool windowFails = false;             // SDL_SetVideoMode gives no surface
+  int delays = 0;                       // SDL_Delay calls so far
   std::function<void(int)> afterDelay;  // called with the count after each SDL_Delay
 };
 Platform platform;
@@ -243,7 +243,7 @@ TEST_F(FromProcessStart, TheFirstPassShowsTheStartScene) {
   sdlInput::reset();
   platform = Platform();
   sdlInput::queueMotion(512, 384, 0, 0);  // the pointer at the window centre, seen standing still
-  sdlInput::setKey(SDLK_ESCAPE, true);  // held from the start: the loop ends after the first pass
+  sdlInput::setKey(SDLK_ESCAPE, true);    // held from the start: the loop ends after the first pass
 
   ASSERT_EQ(runGame(), 0);
 
@@ -295,8 +295,9 @@ struct Spine : ::testing::Test {
 TEST_F(Spine, StartUpSetsTheStateThenOpensWindowMarkerQueuesFontAndText) {
   // Leftovers initGame must overwrite.
   Entity* stale = reinterpret_cast<Entity*>(&screen);
-  float* startFloats[] = {&shake,   &velocityX,   &velocityZ,   &cameraX,     &cameraZ,     &playerX,     &playerZ,
-                          &groundHeight, &heading, &cursorDrawX, &cursorDrawY, &cursorDrawZ, &prevPlayerX, &prevPlayerZ};
+  float* startFloats[] = {&shake,       &velocityX,   &velocityZ,    &cameraX,    &cameraZ,
+                          &playerX,     &playerZ,     &groundHeight, &heading,    &cursorDrawX,
+                          &cursorDrawY, &cursorDrawZ, &prevPlayerX,  &prevPlayerZ};
   for (float* f : startFloats) *f = 7.5f;
   cameraHeight = 3;
   screenWidth = screenHeight = mouseCentreX = mouseCentreY = 1;
@@ -313,7 +314,7 @@ TEST_F(Spine, StartUpSetsTheStateThenOpensWindowMarkerQueuesFontAndText) {
   // OpenGL window in any pixel format; no GL call before it, as there is no
   // context before it.
   const std::vector<std::string> calls = describedCalls();
-  const std::map<int, int> wanted = {{SDL_GL_ALPHA_SIZE, 8}, {SDL_GL_RED_SIZE, 8},   {SDL_GL_GREEN_SIZE, 8},
+  const std::map<int, int> wanted = {{SDL_GL_ALPHA_SIZE, 8}, {SDL_GL_RED_SIZE, 8},    {SDL_GL_GREEN_SIZE, 8},
                                      {SDL_GL_BLUE_SIZE, 8},  {SDL_GL_DEPTH_SIZE, 16}, {SDL_GL_DOUBLEBUFFER, 1}};
   EXPECT_EQ(attributesAtVideoMode(calls), wanted);
   const size_t video = positionOf(calls, "SDL_InitSubSystem");
@@ -339,9 +340,8 @@ TEST_F(Spine, StartUpSetsTheStateThenOpensWindowMarkerQueuesFontAndText) {
   EXPECT_EQ(countOf(calls, gl("glMatrixMode", {GL_MODELVIEW})) + countOf(calls, gl("glMatrixMode", {GL_PROJECTION})),
             2);
   for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND}) EXPECT_TRUE(glRecorder::enabled(cap)) << cap;
-  EXPECT_EQ(countOf(calls, "glBlendFunc " + std::to_string(GL_SRC_COLOR) + " " +
-                               std::to_string(GL_ONE_MINUS_SRC_ALPHA)),
-            1);
+  EXPECT_EQ(
+      countOf(calls, "glBlendFunc " + std::to_string(GL_SRC_COLOR) + " " + std::to_string(GL_ONE_MINUS_SRC_ALPHA)), 1);
   // Then the system pointer is hidden (building the cursor marker), the
   // font library starts, the caption, the font at size 60 and the first text.
   const size_t hidden = positionOf(calls, withArgs("SDL_ShowCursor", {0}));
@@ -468,7 +468,7 @@ TEST_F(Spine, EachPassDrawsWhatItsLightningAndUpdateLeft) {
       flashActive = 0;
       shake = 0;
       velocityX = velocityZ = 0;
-      cameraX = 499;                      // inside the bound until the camera follows the player
+      cameraX = 499;  // inside the bound until the camera follows the player
       playerX = prevPlayerX = 1000;
     }
     if (count == 2) sdlInput::setKey(SDLK_ESCAPE, true);

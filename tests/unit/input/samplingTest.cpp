@@ -98,14 +98,12 @@ TEST_F(Sampling, AHeldKeyRepeatsEveryPass) {
 }
 
 TEST_F(Sampling, KeysComeInTheOrderOfTheKeyTable) {
-  const SDLKey pressed[] = {SDLK_ESCAPE, SDLK_PAGEDOWN, SDLK_PAGEUP, SDLK_SPACE, SDLK_0,
-                            SDLK_MINUS,  SDLK_UP,       SDLK_DOWN,   SDLK_RIGHT, SDLK_LEFT,
-                            SDLK_a,      SDLK_RETURN};
+  const SDLKey pressed[] = {SDLK_ESCAPE, SDLK_PAGEDOWN, SDLK_PAGEUP, SDLK_SPACE, SDLK_0, SDLK_MINUS,
+                            SDLK_UP,     SDLK_DOWN,     SDLK_RIGHT,  SDLK_LEFT,  SDLK_a, SDLK_RETURN};
   for (SDLKey key : pressed) sdlInput::setKey(key, true);
-  const std::vector<Sampled> expected = {{InKeyLeft, {}},  {InKeyRight, {}},  {InKeyDown, {}},
-                                         {InKeyUp, {}},    {InKeyMinus, {}},  {InKeyZero, {}},
-                                         {InKeySpace, {}}, {InKeyPageUp, {}}, {InKeyPageDown, {}},
-                                         {InKeyEscape, {}}};
+  const std::vector<Sampled> expected = {{InKeyLeft, {}},     {InKeyRight, {}}, {InKeyDown, {}},  {InKeyUp, {}},
+                                         {InKeyMinus, {}},    {InKeyZero, {}},  {InKeySpace, {}}, {InKeyPageUp, {}},
+                                         {InKeyPageDown, {}}, {InKeyEscape, {}}};
   EXPECT_EQ(pass(), expected);
 }
 
@@ -117,8 +115,8 @@ TEST_F(Sampling, APassQueuesTheClickThenTheMotionThenTheKeys) {
   sdlInput::setKey(SDLK_LEFT, true);
   sdlInput::movePointer(515, 384);
   sdlInput::movePointer(515, 390);
-  EXPECT_EQ(pass(), (std::vector<Sampled>{leftClick, move(0, 0), move(3, 0), move(0, 6), {InKeyLeft, {}},
-                                          {InKeyUp, {}}}));
+  EXPECT_EQ(pass(),
+            (std::vector<Sampled>{leftClick, move(0, 0), move(3, 0), move(0, 6), {InKeyLeft, {}}, {InKeyUp, {}}}));
   const std::vector<std::string>& calls = sdlInput::calls();
   ASSERT_GE(calls.size(), 4u);
   EXPECT_EQ(calls[0], "SDL_PumpEvents");
@@ -223,10 +221,10 @@ TEST_F(Sampling, TheCloseRequestAndTheGamesOwnKeysGiveRequestsNotCommands) {
   wheel.type = SDL_MOUSEBUTTONDOWN;
   wheel.button.button = SDL_BUTTON_WHEELUP;
   const Case cases[] = {
-      {"close", of(SDL_QUIT), RequestClose},       {"expose", of(SDL_VIDEOEXPOSE), RequestRedraw},
-      {"F1", key(SDLK_F1), RequestHelp},           {"H", key(SDLK_h), RequestHelp},
-      {"P", key(SDLK_p), RequestPause},            {"F12", key(SDLK_F12), RequestScreenshot},
-      {"an unbound key", key(SDLK_a), 0},          {"the wheel", wheel, 0},
+      {"close", of(SDL_QUIT), RequestClose}, {"expose", of(SDL_VIDEOEXPOSE), RequestRedraw},
+      {"F1", key(SDLK_F1), RequestHelp},     {"H", key(SDLK_h), RequestHelp},
+      {"P", key(SDLK_p), RequestPause},      {"F12", key(SDLK_F12), RequestScreenshot},
+      {"an unbound key", key(SDLK_a), 0},    {"the wheel", wheel, 0},
   };
   for (const Case& c : cases) {
     world::reset();
@@ -250,8 +248,8 @@ TEST_F(Sampling, TheCloseRequestAndTheGamesOwnKeysGiveRequestsNotCommands) {
 TEST_F(Sampling, ATapBetweenTwoReadingsCountsOnceAtTheNext) {
   const SDLKey keys[boundKeyCount] = {SDLK_LEFT, SDLK_RIGHT, SDLK_DOWN,   SDLK_UP,       SDLK_MINUS,
                                       SDLK_0,    SDLK_SPACE, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_ESCAPE};
-  const CommandType commands[boundKeyCount] = {InKeyLeft,  InKeyRight, InKeyDown,   InKeyUp,       InKeyMinus,
-                                               InKeyZero,  InKeySpace, InKeyPageUp, InKeyPageDown, InKeyEscape};
+  const CommandType commands[boundKeyCount] = {InKeyLeft, InKeyRight, InKeyDown,   InKeyUp,       InKeyMinus,
+                                               InKeyZero, InKeySpace, InKeyPageUp, InKeyPageDown, InKeyEscape};
   const struct {
     Uint8 button;
     std::vector<Sampled> expected;
@@ -313,8 +311,8 @@ TEST_F(Sampling, AKeyHeldBeforeTheFocusCountsOnlyOncePressedAgain) {
   const struct {
     const char* name;
     bool compat, pressLater;
-  } cases[] = {{"classic", false, false}, {"compat, press with the focus", true, false},
-               {"compat, press later", true, true}};
+  } cases[] = {
+      {"classic", false, false}, {"compat, press with the focus", true, false}, {"compat, press later", true, true}};
   for (const auto& c : cases) {
     for (int outside = 0; outside < 2; ++outside) {
       world::reset();
@@ -373,16 +371,16 @@ TEST_F(Sampling, MouseMotionWalksThePlayer) {
 // user gives the same commands on both libraries, pass by pass.
 TEST_F(Sampling, SdlCompatGivesTheClassicCommands) {
   struct Step {
-    int x, y;  // where the user puts the pointer before the pass, or -1: no move
+    int x, y;    // where the user puts the pointer before the pass, or -1: no move
     bool leave;  // the move takes the pointer out of the window
   };
   // Parked at the centre before the window opens, then pushes in several
   // directions, two moves in one pass, a move to the window's edge, rests,
   // and in editing mode the pointer out of the window and back.
-  const Step steps[] = {{512, 384, false}, {-1, -1, false},  {530, 384, false}, {-1, -1, false},
-                        {500, 370, false}, {-1, -1, false},  {-1, -1, false},   {1023, 384, false},
-                        {-1, -1, false},   {-1, -1, false},  {512, 390, false}, {-1, -1, false},
-                        {600, 500, false}, {1300, 900, true}, {-1, -1, false},  {300, 200, false}};
+  const Step steps[] = {{512, 384, false}, {-1, -1, false},   {530, 384, false}, {-1, -1, false},
+                        {500, 370, false}, {-1, -1, false},   {-1, -1, false},   {1023, 384, false},
+                        {-1, -1, false},   {-1, -1, false},   {512, 390, false}, {-1, -1, false},
+                        {600, 500, false}, {1300, 900, true}, {-1, -1, false},   {300, 200, false}};
   const int editFrom = 12;
   Passes runs[2];
   std::vector<int> pointers[2];
@@ -395,8 +393,10 @@ TEST_F(Sampling, SdlCompatGivesTheClassicCommands) {
     int n = 0;
     for (const Step& step : steps) {
       if (n++ == editFrom) interactionMode = EditMode;
-      if (step.leave) sdlInput::leaveWindow(step.x, step.y);
-      else if (step.x >= 0) sdlInput::movePointer(step.x, step.y);
+      if (step.leave)
+        sdlInput::leaveWindow(step.x, step.y);
+      else if (step.x >= 0)
+        sdlInput::movePointer(step.x, step.y);
       if (step.x == 500) sdlInput::movePointer(498, 371);
       runs[compat].push_back(pass());
       pointers[compat].push_back(mouseX);

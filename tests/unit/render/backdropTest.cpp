@@ -37,9 +37,8 @@ TEST_F(Backdrop, GradientGrowsWithTheDistanceFromColumn64Row79) {
   // row, column -> red, green, blue: v = |64 - column| + |79 - row| in red and
   // green, the integer part of 1.5 v in blue (0 -> 0, 1 -> 1, 3 -> 4, 142 -> 213,
   // 143 -> 214, 111 -> 166, 112 -> 168).
-  const int cases[][5] = {{79, 64, 0, 0, 0},       {0, 0, 143, 143, 214},   {127, 127, 111, 111, 166},
-                          {79, 65, 1, 1, 1},       {78, 64, 1, 1, 1},       {80, 63, 2, 2, 3},
-                          {0, 127, 142, 142, 213}, {127, 0, 112, 112, 168}};
+  const int cases[][5] = {{79, 64, 0, 0, 0}, {0, 0, 143, 143, 214}, {127, 127, 111, 111, 166}, {79, 65, 1, 1, 1},
+                          {78, 64, 1, 1, 1}, {80, 63, 2, 2, 3},     {0, 127, 142, 142, 213},   {127, 0, 112, 112, 168}};
   for (const auto& c : cases) {
     const uint8_t* texel = &t->pixels[(c[0] * 128 + c[1]) * 3];
     EXPECT_EQ(texel[0], c[2]) << "row " << c[0] << " column " << c[1];

@@ -2,8 +2,8 @@
 // arguments, the random draws of the jitter, the sky colour, and the
 // highlight, which is drawn without changing any mesh and leaves the world
 // exactly as a frame always has.
-#include <gtest/gtest.h>
 #include <SDL/SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -16,8 +16,8 @@
 #include "app/gameState.h"
 #include "random/mtrand.h"
 #include "render/frame.h"
-#include "render/overlay.h"
 #include "render/meshRenderer.h"
+#include "render/overlay.h"
 #include "render/palette.h"
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
@@ -30,8 +30,8 @@ namespace {
 // moment.
 struct Captured {
   MeshDraw draw;
-  int32_t seed0;       // paletteSeed[0] of the drawn mesh
-  float cursorY;       // cursorVertex->y, or 0 without one
+  int32_t seed0;  // paletteSeed[0] of the drawn mesh
+  float cursorY;  // cursorVertex->y, or 0 without one
   int32_t cursorPalette;
   Palette palettes[paletteCount];      // the palettes the draw is made with
   Palette meshPalettes[paletteCount];  // the drawn mesh's own at that moment
@@ -40,8 +40,12 @@ struct Captured {
 std::vector<Captured> captured;
 
 void capture(const MeshDraw& d) {
-  captured.push_back({d, d.mesh->paletteSeed[0], cursorVertex ? cursorVertex->y : 0.0f,
-                      cursorVertex ? cursorVertex->paletteIndex : 0, {}, {}});
+  captured.push_back({d,
+                      d.mesh->paletteSeed[0],
+                      cursorVertex ? cursorVertex->y : 0.0f,
+                      cursorVertex ? cursorVertex->paletteIndex : 0,
+                      {},
+                      {}});
   std::memcpy(captured.back().palettes, d.palettes, sizeof captured.back().palettes);
   std::memcpy(captured.back().meshPalettes, d.mesh->palettes, sizeof d.mesh->palettes);
   glRecorder::mark("draw");
@@ -91,7 +95,8 @@ struct Frame : ::testing::Test {
     // A 3 x 3 vertex patch of land around the origin.
     land = newMesh();
     MeshVertex* v[9];
-    for (int i = 0; i < 9; ++i) v[i] = appendVertex(land, float(2 * (i % 3) - 2), 0.25f * float(i % 2), float(2 * (i / 3) - 2), 0);
+    for (int i = 0; i < 9; ++i)
+      v[i] = appendVertex(land, float(2 * (i % 3) - 2), 0.25f * float(i % 2), float(2 * (i / 3) - 2), 0);
     for (int r = 0; r < 2; ++r) {
       for (int c = 0; c < 2; ++c) appendQuad(land, v[r * 3 + c], v[r * 3 + c + 3], v[r * 3 + c + 4], v[r * 3 + c + 1]);
     }
@@ -143,10 +148,9 @@ struct Frame : ::testing::Test {
 
 void expectDraw(const MeshDraw& d, const MeshDraw& want, const char* what) {
   EXPECT_EQ(d.mesh, want.mesh) << what;
-  const float got[] = {d.posX, d.posY, d.posZ, d.scale, d.angleDeg, d.liftY, d.shiftZ, d.screenX, d.screenY,
-                       d.screenZ};
-  const float wanted[] = {want.posX, want.posY, want.posZ, want.scale, want.angleDeg, want.liftY, want.shiftZ,
-                          want.screenX, want.screenY, want.screenZ};
+  const float got[] = {d.posX, d.posY, d.posZ, d.scale, d.angleDeg, d.liftY, d.shiftZ, d.screenX, d.screenY, d.screenZ};
+  const float wanted[] = {want.posX,  want.posY,   want.posZ,    want.scale,   want.angleDeg,
+                          want.liftY, want.shiftZ, want.screenX, want.screenY, want.screenZ};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], wanted[i]) << what << " argument " << i;
   EXPECT_EQ(d.useAlpha, want.useAlpha) << what;
   EXPECT_EQ(d.divideAlpha, want.divideAlpha) << what;
@@ -162,13 +166,13 @@ TEST_F(Frame, CallsAndDrawsComeInOrder) {
   const std::vector<std::string> names =
       glRecorder::callNames({"glVertex3f", "glTexCoord2d", "glTexCoord2f", "glColor3f"});
   const std::vector<std::string> backdropOrText = {"glBindTexture", "glEnable", "glBegin", "glEnd", "glDisable"};
-  std::vector<std::string> want = {"glClear", "glClearColor", "glLoadIdentity", "glPushMatrix", "glRotatef",
-                                   "glTranslatef", "glPushMatrix", "glRotatef"};
+  std::vector<std::string> want = {"glClear",   "glClearColor", "glLoadIdentity", "glPushMatrix",
+                                   "glRotatef", "glTranslatef", "glPushMatrix",   "glRotatef"};
   want.insert(want.end(), backdropOrText.begin(), backdropOrText.end());
   for (const char* n : {"glPopMatrix", "draw", "draw", "draw", "glPushMatrix", "glRotatef"}) want.push_back(n);
   want.insert(want.end(), backdropOrText.begin(), backdropOrText.end());
-  for (const char* n : {"glPopMatrix", "glPushMatrix", "glTranslatef", "draw", "glPopMatrix", "draw", "draw", "draw",
-                        "glPopMatrix"})
+  for (const char* n :
+       {"glPopMatrix", "glPushMatrix", "glTranslatef", "draw", "glPopMatrix", "draw", "draw", "draw", "glPopMatrix"})
     want.push_back(n);
   // The strict order shows the frame at once; the deferred one only flushes
   // it and leaves the swap to presentFrame.
@@ -217,11 +221,11 @@ TEST_F(Frame, ANoticeIsDrawnLastOverEverythingWhileItShows) {
   renderFrame();
   presentFrame();
   std::vector<std::string> want = plain;
-  const std::vector<std::string> drawn = {"glPushAttrib", "glMatrixMode", "glPushMatrix", "glLoadIdentity", "glOrtho",
-                                          "glMatrixMode", "glPushMatrix", "glLoadIdentity", "glDisable", "glDisable",
-                                          "glEnable", "glBlendFunc", "glEnable", "glBindTexture", "glBegin", "glEnd",
-                                          "glDisable", "glMatrixMode", "glPopMatrix", "glMatrixMode", "glPopMatrix",
-                                          "glPopAttrib"};
+  const std::vector<std::string> drawn = {
+      "glPushAttrib", "glMatrixMode",   "glPushMatrix", "glLoadIdentity", "glOrtho",   "glMatrixMode",
+      "glPushMatrix", "glLoadIdentity", "glDisable",    "glDisable",      "glEnable",  "glBlendFunc",
+      "glEnable",     "glBindTexture",  "glBegin",      "glEnd",          "glDisable", "glMatrixMode",
+      "glPopMatrix",  "glMatrixMode",   "glPopMatrix",  "glPopAttrib"};
   want.insert(std::find(want.begin(), want.end(), strictFrameOrder() ? "glFinish" : "glFlush"), drawn.begin(),
               drawn.end());
   EXPECT_EQ(glRecorder::callNames(skip), want);
@@ -302,7 +306,8 @@ TEST_F(Frame, LevelTextSitsInTheViewWithTheMiniMapsColour) {
   const float top = float(bottom + 60 * double(float(0.0015)));
   EXPECT_NEAR(right - left, 0.15, 1e-6);
   EXPECT_NEAR(top - bottom, 0.09, 1e-6);
-  const float want[4][5] = {{left, top, z, 0, 1}, {right, top, z, 1, 1}, {right, bottom, z, 1, 0}, {left, bottom, z, 0, 0}};
+  const float want[4][5] = {
+      {left, top, z, 0, 1}, {right, top, z, 1, 1}, {right, bottom, z, 1, 0}, {left, bottom, z, 0, 0}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(text.corners[i].x, want[i][0]) << i;
     EXPECT_EQ(text.corners[i].y, want[i][1]) << i;

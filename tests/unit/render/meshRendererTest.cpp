@@ -114,9 +114,7 @@ struct MeshRenderer : ::testing::Test {
   std::vector<Corner> drawn() { return glRecorder::cornersBetween(0, glRecorder::calls().size()); }
 };
 
-MeshDraw plainDraw(const Mesh* m, bool useAlpha) {
-  return meshDrawOf(m, 0, 0, 0, 1, 0, useAlpha);
-}
+MeshDraw plainDraw(const Mesh* m, bool useAlpha) { return meshDrawOf(m, 0, 0, 0, 1, 0, useAlpha); }
 
 TEST_F(MeshRenderer, NormalFrameCornersMatchTheWorkedExample) {
   worked();
@@ -224,11 +222,11 @@ TEST_F(MeshRenderer, BandsAreChosenWithStrictComparisons) {
     double f;
   };
   const Case cases[] = {
-      {0.5f, 0.5f, 3, 0.5},                           // f = slopeB
-      {0.4f, 0.5f, 2, 0.5 * double(0.4f)},            // equal to threshold 3: band 2, f = slopeB * slopeA
+      {0.5f, 0.5f, 3, 0.5},                 // f = slopeB
+      {0.4f, 0.5f, 2, 0.5 * double(0.4f)},  // equal to threshold 3: band 2, f = slopeB * slopeA
       {0.35f, 0.25f, 2, 0.25 * double(0.35f)},
-      {float(0.3), 0.5f, 1, 2.0},                     // equal to threshold 2: band 1, f = slopeB * 4
-      {0.15f, 0.5f, 0, 2.0},                          // band 0, f = slopeB * 4
+      {float(0.3), 0.5f, 1, 2.0},  // equal to threshold 2: band 1, f = slopeB * 4
+      {0.15f, 0.5f, 0, 2.0},       // band 0, f = slopeB * 4
   };
   for (const Case& k : cases) {
     glRecorder::reset();
@@ -255,7 +253,7 @@ TEST_F(MeshRenderer, CornerWithoutBandRepeatsThePreviousColour) {
   MeshVertex* c = appendVertex(mesh, 0, 0, 9, 0);
   MeshVertex* d = appendVertex(mesh, 0, 2, 0, 0);
   quad(a, b, c, d, 0.5, 0.5);
-  quad(d, c, b, a, 0.1f, 0.5);  // slopeA at threshold 0: no band
+  quad(d, c, b, a, 0.1f, 0.5);   // slopeA at threshold 0: no band
   quad(a, a, a, a, 0.05f, 0.5);  // below threshold 0
   drawMesh(mesh, 0, 0, 0, 1, 0, true);
   std::vector<Corner> s = drawn();
@@ -401,7 +399,8 @@ TEST_F(MeshRenderer, LargeGridMatchesTheTranscriptionEverywhere) {
   const int n = 130;  // more vertices than the renderer keeps per draw
   std::vector<MeshVertex*> grid(n * n);
   for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) grid[r * n + c] = appendVertex(mesh, float(c - 65), float((r * c) % 7) * 0.5f, float(r - 65), r % 3);
+    for (int c = 0; c < n; ++c)
+      grid[r * n + c] = appendVertex(mesh, float(c - 65), float((r * c) % 7) * 0.5f, float(r - 65), r % 3);
   }
   for (int c = 0; c + 1 < n; ++c) {
     for (int r = 0; r + 1 < n; ++r) {
@@ -432,9 +431,9 @@ TEST_F(MeshRenderer, CornerInLineWithTheFlashGetsTheFullFlash) {
   drawMesh(mesh, 0, 0, 0, 1, 0, true);
   std::vector<Corner> s = drawn();
   ASSERT_EQ(s.size(), 4u);
-  EXPECT_EQ(s[0].r, FLT_MAX);               // 1.5 x the largest light, kept in range
+  EXPECT_EQ(s[0].r, FLT_MAX);  // 1.5 x the largest light, kept in range
   EXPECT_EQ(s[0].g, float(0.5 * FLT_MAX));
-  EXPECT_EQ(s[0].b, 0.0f);                  // 0 x the largest light
+  EXPECT_EQ(s[0].b, 0.0f);  // 0 x the largest light
   EXPECT_EQ(s[0].a, 0.5f);
   EXPECT_TRUE(glRecorder::anomalies().empty());
 }
@@ -473,9 +472,7 @@ struct Seen {
   std::vector<Corner> corners;
 };
 
-Seen seen() {
-  return Seen{glRecorder::calls(), glRecorder::cornersBetween(0, glRecorder::calls().size())};
-}
+Seen seen() { return Seen{glRecorder::calls(), glRecorder::cornersBetween(0, glRecorder::calls().size())}; }
 
 void expectSame(const Seen& a, const Seen& b) {
   ASSERT_EQ(a.calls.size(), b.calls.size());
@@ -502,7 +499,8 @@ TEST_F(MeshRenderer, PlannedDrawsReachGlExactlyAsDrawsMadeOneByOne) {
   const int n = 60;
   std::vector<MeshVertex*> grid(n * n);
   for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) grid[r * n + c] = appendVertex(mesh, float(c - 30), float((r * c) % 5), float(r - 30), r % 4);
+    for (int c = 0; c < n; ++c)
+      grid[r * n + c] = appendVertex(mesh, float(c - 30), float((r * c) % 5), float(r - 30), r % 4);
   }
   for (int c = 0; c + 1 < n; ++c) {
     for (int r = 0; r + 1 < n; ++r) {
@@ -541,9 +539,11 @@ TEST_F(MeshRenderer, PlannedDrawsReachGlExactlyAsDrawsMadeOneByOne) {
     for (const MeshDraw& d : made) issueDraw(d);
     const Seen oneByOne = seen();
     ASSERT_FALSE(oneByOne.corners.size() == earlier.size() &&
-                 std::equal(earlier.begin(), earlier.end(), oneByOne.corners.begin(), [](const Corner& p, const Corner& q) {
-                   return p.x == q.x && p.y == q.y && p.z == q.z && p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
-                 }))
+                 std::equal(earlier.begin(), earlier.end(), oneByOne.corners.begin(),
+                            [](const Corner& p, const Corner& q) {
+                              return p.x == q.x && p.y == q.y && p.z == q.z && p.r == q.r && p.g == q.g && p.b == q.b &&
+                                     p.a == q.a;
+                            }))
         << "the scene did not change";
     earlier = oneByOne.corners;
     glRecorder::reset();

@@ -39,7 +39,8 @@ TEST_F(Overlays, NothingShownDrawsNothing) {
 }
 
 TEST_F(Overlays, HelpCaptureAndNoticesInThatOrderWithTheStateRestored) {
-  OverlayImage help[3] = {makeHelpPanel(face, WalkMode), makeHelpPanel(face, EditMode), makeHelpPanel(face, ObjectMode)};
+  OverlayImage help[3] = {makeHelpPanel(face, WalkMode), makeHelpPanel(face, EditMode),
+                          makeHelpPanel(face, ObjectMode)};
   OverlayImage notice = makeTextPanel(face, "Press Escape to quit", TextTone{255, 163, 23});
   for (const OverlayImage& image : help) {
     ASSERT_NE(image.texture, 0u);

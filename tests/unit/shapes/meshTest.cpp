@@ -95,7 +95,7 @@ TEST(Mesh, FirstAppendsAreHeadAndTailThenTailMoves) {
 
 TEST(Cube, VerticesAndFacesInOrder) {
   Mesh* m = subdividedCube(0);
-  const float corner[8][3] = {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1},
+  const float corner[8][3] = {{-1, 1, 1},   {1, 1, 1},   {1, -1, 1}, {-1, -1, 1},
                               {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
   const int face[6][4] = {{0, 1, 2, 3}, {0, 3, 4, 7}, {0, 7, 6, 1}, {1, 6, 5, 2}, {2, 5, 4, 3}, {4, 5, 6, 7}};
   std::vector<MeshVertex*> v = vertices(m);
@@ -193,8 +193,9 @@ TEST(Centroid, SumsCorner3FirstInSinglePrecision) {
 }
 
 TEST(Subdivide, CountsFollowSixTimesFourToTheN) {
-  const struct { int times, vertices, quads; } table[] = {
-      {0, 8, 6}, {1, 38, 24}, {2, 158, 96}, {3, 638, 384}, {4, 2558, 1536}};
+  const struct {
+    int times, vertices, quads;
+  } table[] = {{0, 8, 6}, {1, 38, 24}, {2, 158, 96}, {3, 638, 384}, {4, 2558, 1536}};
   for (const auto& row : table) {
     Mesh* m = subdividedCube(row.times);
     EXPECT_EQ(m->vertexCount, row.vertices) << row.times;
@@ -214,7 +215,10 @@ TEST(Subdivide, PaletteIndicesStaySmall) {
   // first all start at an index-0 corner (5 x 30 = 150 of index 1); of the 96
   // split third, 24 start at index 0 and 72 at index 1 (+120 of 1, 360 of 2);
   // of the 384 split fourth, 24 start at index 0 and 360 at 1 (+120, +1800).
-  const struct { int times; std::map<int, int> histogram; } table[] = {
+  const struct {
+    int times;
+    std::map<int, int> histogram;
+  } table[] = {
       {1, {{0, 8}, {1, 30}}},
       {2, {{0, 8}, {1, 150}}},
       {3, {{0, 8}, {1, 270}, {2, 360}}},

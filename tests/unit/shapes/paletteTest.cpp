@@ -94,8 +94,11 @@ TEST(Palettes, SameKeySameBitsWhateverCameBefore) {
 // 25 palettes of 36 draws each (4 thresholds, 4 bands of base and shade with
 // alpha) make 900; without random alpha 28 each (4 + 4 x 6) make 700.
 TEST(Palettes, NextDrawFollowsTheLastPaletteDraw) {
-  const struct { int32_t s0, s1, s2; bool alpha; int draws; } table[] = {
-      {1008, 1008, 2, true, 900}, {1, 1, 3, false, 700}, {-1, 0, 2, true, 900}};
+  const struct {
+    int32_t s0, s1, s2;
+    bool alpha;
+    int draws;
+  } table[] = {{1008, 1008, 2, true, 900}, {1, 1, 3, false, 700}, {-1, 0, 2, true, 900}};
   for (const auto& row : table) {
     const uint32_t key[3] = {uint32_t(row.s0), uint32_t(row.s1), uint32_t(row.s2)};
     MTRand_int32::seedArray(key, 3);

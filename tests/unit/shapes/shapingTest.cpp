@@ -154,8 +154,11 @@ TEST(Pull, EquallyNearNodesCountInPreOrder) {
 TEST(Pull, AgreesWithFindNearestOnGrownSkeletons) {
   // The pull as written out step by step with findNearest, on blobs shaped
   // like the game's: every coordinate must match bit for bit.
-  const struct { uint32_t base, range; float scale, radius; int32_t K; } kinds[] = {
-      {15, 8, 2.0f, 80.0f, 5}, {6, 5, 1.0f, 5.0f, 6}, {1, 1, 1.0f, 0.0f, 1}, {5, 8, 1.5f, 5.5f, 3}};
+  const struct {
+    uint32_t base, range;
+    float scale, radius;
+    int32_t K;
+  } kinds[] = {{15, 8, 2.0f, 80.0f, 5}, {6, 5, 1.0f, 5.0f, 6}, {1, 1, 1.0f, 0.0f, 1}, {5, 8, 1.5f, 5.5f, 3}};
   for (const auto& kind : kinds) {
     for (int32_t seed = 0; seed < 6; ++seed) {
       SkeletonNode* top = generateSkeleton(2000 * seed, 4000 + seed, kind.base, kind.range, kind.scale);
@@ -178,7 +181,8 @@ TEST(Pull, AgreesWithFindNearestOnGrownSkeletons) {
       }
       pullToSkeleton(m, kind.K, top);
       std::vector<float> actual;
-      for (const MeshVertex* v = m->firstVertex; v != nullptr; v = v->next) actual.insert(actual.end(), {v->x, v->y, v->z});
+      for (const MeshVertex* v = m->firstVertex; v != nullptr; v = v->next)
+        actual.insert(actual.end(), {v->x, v->y, v->z});
       ASSERT_EQ(actual.size(), expected.size());
       EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float)), 0) << seed;
       freeTree(top);

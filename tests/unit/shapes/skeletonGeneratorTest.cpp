@@ -105,17 +105,15 @@ TEST(SkeletonGenerator, PlayerDefaultShapeWorkedExample) {
 // half position of iteration 9, the first root below it with six children,
 // two of which have children of their own.
 TEST(SkeletonGenerator, PlayerDefaultShapeWholeTree) {
-  const struct { int depth; float x, y, z; } expected[11] = {
-      {0, 0.0f, 0x1.6cb344p+0f, -0x1.121456p+1f},
-      {1, 0.0f, 0.0f, 0.0f},
-      {2, 0.0f, 0x1.484974p+1f, 0x1.0fec52p+2f},
-      {2, 0x1.24bdeap+1f, 0.0f, 0x1.b7fa5ep+1f},
-      {3, 0x1.f2160cp+1f, 0.0f, -0x1.bb9ebap+2f},
-      {3, 0.0f, -0x1.1cd6bep+0f, -0x1.101072p+3f},
-      {2, -0x1.942bep+0f, 0.0f, 0x1.750d08p-2f},
-      {2, -0x1.ba9978p+1f, -0x1.d00466p+0f, 0.0f},
-      {2, 0x1.189cc8p+0f, 0.0f, -0x1.5025ccp+0f},
-      {2, -0x1.db43cap+0f, 0.0f, 0x1.788d98p-2f},
+  const struct {
+    int depth;
+    float x, y, z;
+  } expected[11] = {
+      {0, 0.0f, 0x1.6cb344p+0f, -0x1.121456p+1f}, {1, 0.0f, 0.0f, 0.0f},
+      {2, 0.0f, 0x1.484974p+1f, 0x1.0fec52p+2f},  {2, 0x1.24bdeap+1f, 0.0f, 0x1.b7fa5ep+1f},
+      {3, 0x1.f2160cp+1f, 0.0f, -0x1.bb9ebap+2f}, {3, 0.0f, -0x1.1cd6bep+0f, -0x1.101072p+3f},
+      {2, -0x1.942bep+0f, 0.0f, 0x1.750d08p-2f},  {2, -0x1.ba9978p+1f, -0x1.d00466p+0f, 0.0f},
+      {2, 0x1.189cc8p+0f, 0.0f, -0x1.5025ccp+0f}, {2, -0x1.db43cap+0f, 0.0f, 0x1.788d98p-2f},
       {3, -0x1.54dec8p+1f, 0.0f, 0x1.11279ap+1f},
   };
   SkeletonNode* top = generateSkeleton(1008, 1008, 5, 8, 1.5f);
@@ -133,9 +131,15 @@ TEST(SkeletonGenerator, PlayerDefaultShapeWholeTree) {
 }
 
 TEST(SkeletonGenerator, StartValuesComeFromTheFirstDraw) {
-  const struct { int32_t a, b; uint32_t base, range; float scale; } table[] = {
-      {1008, 1008, 5, 8, 1.5f}, {0, 0, 15, 8, 2.0f}, {-1, -10000, 6, 5, 1.0f},
-      {2000, 98000, 1, 1, 1.0f}, {-2147483647 - 1, 2147483647, 3, 1000, 0.25f}};
+  const struct {
+    int32_t a, b;
+    uint32_t base, range;
+    float scale;
+  } table[] = {{1008, 1008, 5, 8, 1.5f},
+               {0, 0, 15, 8, 2.0f},
+               {-1, -10000, 6, 5, 1.0f},
+               {2000, 98000, 1, 1, 1.0f},
+               {-2147483647 - 1, 2147483647, 3, 1000, 0.25f}};
   for (const auto& row : table) {
     uint32_t r0 = firstDraw(row.a, row.b);
     SkeletonNode* top = nullptr;
@@ -304,9 +308,7 @@ static void watchWrites(const SkeletonWalkStep* step, void* context) {
   w->written.push_back(written);
 }
 
-static bool at(const NodeState& n, const float p[3]) {
-  return n.x == p[0] && n.y == p[1] && n.z == p[2];
-}
+static bool at(const NodeState& n, const float p[3]) { return n.x == p[0] && n.y == p[1] && n.z == p[2]; }
 
 TEST(SkeletonGenerator, PositionsAreFullOrHalfStepsOfTheirIteration) {
   for (int32_t s = 0; s < 100; ++s) {

@@ -4,13 +4,9 @@
 #include "shapes/slopes.h"
 
 // An extent as the slope pass stores it: (max - min) + 0.1 in double, then a float.
-static float ext(double span) {
-  return float(span + 0.1);
-}
+static float ext(double span) { return float(span + 0.1); }
 
-static float ratio(float a, float b) {
-  return float(double(a) / double(b));
-}
+static float ratio(float a, float b) { return float(double(a) / double(b)); }
 
 TEST(Slopes, QuadTable) {
   const struct {
@@ -31,7 +27,8 @@ TEST(Slopes, QuadTable) {
       // Summed in float, y comes out 16.4100018; kept in double, the ratios move.
       {"awkward",
        {{13.93f, -2.61f, -13.98f}, {-11.59f, -17.36f, -10.25f}, {-7.99f, -1.05f, -14.85f}, {-8.58f, -5.62f, 12.58f}},
-       1.07455111f, 0.596076965f},
+       1.07455111f,
+       0.596076965f},
   };
   for (const auto& row : table) {
     Mesh* m = newMesh();

@@ -52,26 +52,26 @@ TEST_F(Goals, AGoalIsReachedWithinTenRenderUnits) {
   };
   // Every case along x, then with x and z swapped: the two axes are alike.
   for (int axis = 0; axis < 2; ++axis)
-  for (const GoalCase& c : cases) {
-    SCOPED_TRACE(axis == 0 ? "as given" : "x and z swapped");
-    world::reset();
-    glRecorder::reset();
-    const bool swap = axis == 1;
-    world::makePlayerMesh(swap ? 0 : c.playerCentroidX, swap ? c.playerCentroidX : 0);
-    world::placeEntity(5, 1, swap ? c.goalZ : c.goalX, swap ? c.goalX : c.goalZ, swap ? 0 : c.goalCentroidX,
-                       swap ? c.goalCentroidX : 0);
-    (swap ? cameraZ : cameraX) = c.cameraX;
-    (swap ? cameraX : cameraZ) = c.cameraZ;
-    (swap ? playerZ : playerX) = c.playerX;
-    checkGoalsAndCollisions();
-    EXPECT_EQ(level, c.reached ? 1 : 0) << c.name;
-    EXPECT_EQ(entities[5] == nullptr, c.reached) << c.name;
-    EXPECT_EQ(entityMeshes[5] == nullptr, c.reached) << c.name;
-    EXPECT_EQ(swap ? playerZ : playerX, c.playerX) << c.name;  // goals never push the player
-    EXPECT_EQ(glRecorder::renderedTexts(),
-              c.reached ? std::vector<std::string>{"Level : 1"} : std::vector<std::string>{})
-        << c.name;
-  }
+    for (const GoalCase& c : cases) {
+      SCOPED_TRACE(axis == 0 ? "as given" : "x and z swapped");
+      world::reset();
+      glRecorder::reset();
+      const bool swap = axis == 1;
+      world::makePlayerMesh(swap ? 0 : c.playerCentroidX, swap ? c.playerCentroidX : 0);
+      world::placeEntity(5, 1, swap ? c.goalZ : c.goalX, swap ? c.goalX : c.goalZ, swap ? 0 : c.goalCentroidX,
+                         swap ? c.goalCentroidX : 0);
+      (swap ? cameraZ : cameraX) = c.cameraX;
+      (swap ? cameraX : cameraZ) = c.cameraZ;
+      (swap ? playerZ : playerX) = c.playerX;
+      checkGoalsAndCollisions();
+      EXPECT_EQ(level, c.reached ? 1 : 0) << c.name;
+      EXPECT_EQ(entities[5] == nullptr, c.reached) << c.name;
+      EXPECT_EQ(entityMeshes[5] == nullptr, c.reached) << c.name;
+      EXPECT_EQ(swap ? playerZ : playerX, c.playerX) << c.name;  // goals never push the player
+      EXPECT_EQ(glRecorder::renderedTexts(),
+                c.reached ? std::vector<std::string>{"Level : 1"} : std::vector<std::string>{})
+          << c.name;
+    }
 }
 
 TEST_F(Goals, TwoGoalsInOneFrameRaiseTheLevelTwice) {

@@ -14,11 +14,11 @@ namespace {
 // Makes the next draws of the stream return `words`, in order.
 void loadStream(const std::vector<uint32_t>& words) { testSupport::loadNextWords(words); }
 
-const uint32_t flash = 700 * 12345;  // a multiple of 700
-const uint32_t calm = 701;           // not a multiple of 700
-const uint32_t keepSign = 3;         // odd: no sign flip
-const uint32_t flipSign = 8;         // even: the shake changes sign
-const uint32_t half = 0x80000000u;   // randUnit 0.5, a place of 0
+const uint32_t flash = 700 * 12345;          // a multiple of 700
+const uint32_t calm = 701;                   // not a multiple of 700
+const uint32_t keepSign = 3;                 // odd: no sign flip
+const uint32_t flipSign = 8;                 // even: the shake changes sign
+const uint32_t half = 0x80000000u;           // randUnit 0.5, a place of 0
 const uint32_t threeQuarters = 0xC0000000u;  // randUnit 0.75, a place of 2.5
 
 class Lightning : public ::testing::Test {
@@ -46,7 +46,7 @@ TEST_F(Lightning, AFlashFrameDrawsThreeTimesAndLeavesTheShake) {
   updateLightning();
   EXPECT_EQ(MTRand_int32::position, 3);
   EXPECT_EQ(flashActive, 1);
-  EXPECT_EQ(flashZ, 0);   // the first draw goes to z
+  EXPECT_EQ(flashZ, 0);  // the first draw goes to z
   EXPECT_EQ(flashX, 2.5f);
   EXPECT_EQ(shake, 6);
 }

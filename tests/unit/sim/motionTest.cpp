@@ -143,14 +143,25 @@ struct GroundCase {
 
 TEST_F(Motion, TheGroundIndexTruncatesTowardZeroAndStaysOnTheGrid) {
   const GroundCase cases[] = {
-      {49.99f, 0, 0, 0, 50, 50},   {-49.99f, 0, 0, 0, 50, 50},  {0, 49.99f, 0, 0, 50, 50},
-      {0, -49.99f, 0, 0, 50, 50},  {50, 0, 0, 0, 50, 49},       {-50, 0, 0, 0, 50, 51},
-      {0, 50, 0, 0, 49, 50},       {0, -50, 0, 0, 51, 50},      {99.99f, 0, 0, 0, 50, 49},
-      {-99.99f, 0, 0, 0, 50, 51},  {0, 99.99f, 0, 0, 49, 50},   {0, -99.99f, 0, 0, 51, 50},
+      {49.99f, 0, 0, 0, 50, 50},
+      {-49.99f, 0, 0, 0, 50, 50},
+      {0, 49.99f, 0, 0, 50, 50},
+      {0, -49.99f, 0, 0, 50, 50},
+      {50, 0, 0, 0, 50, 49},
+      {-50, 0, 0, 0, 50, 51},
+      {0, 50, 0, 0, 49, 50},
+      {0, -50, 0, 0, 51, 50},
+      {99.99f, 0, 0, 0, 50, 49},
+      {-99.99f, 0, 0, 0, 50, 51},
+      {0, 99.99f, 0, 0, 49, 50},
+      {0, -99.99f, 0, 0, 51, 50},
       {100, -100, 0, 0, 52, 48},
       // A focus more than 50 cells from the centre reads the nearest edge cell.
-      {3000, 0, -200, 0, 50, 0},   {-3000, 0, 200, 0, 50, 99},  {0, 3000, 0, -200, 0, 50},
-      {0, -3000, 0, 200, 99, 50},  {2500, -2500, -200, 200, 99, 0},
+      {3000, 0, -200, 0, 50, 0},
+      {-3000, 0, 200, 0, 50, 99},
+      {0, 3000, 0, -200, 0, 50},
+      {0, -3000, 0, 200, 99, 50},
+      {2500, -2500, -200, 200, 99, 0},
   };
   for (int r = 0; r < gridSize; ++r) {
     for (int c = 0; c < gridSize; ++c) terrainCells[r][c].height = float(r * 100 + c);
@@ -163,8 +174,7 @@ TEST_F(Motion, TheGroundIndexTruncatesTowardZeroAndStaysOnTheGrid) {
     originX = g.originX;
     originZ = g.originZ;
     updateWorld();
-    EXPECT_EQ(groundHeight, float(g.row * 100 + g.column) / 2)
-        << "camera (" << g.cameraX << ", " << g.cameraZ << ")";
+    EXPECT_EQ(groundHeight, float(g.row * 100 + g.column) / 2) << "camera (" << g.cameraX << ", " << g.cameraZ << ")";
   }
 }
 
@@ -273,9 +283,9 @@ TEST_F(Motion, APassShowsTheOrderOfItsSteps) {
   {
     SCOPED_TRACE("a step onto a goal");
     world::buildLand(20);
-    world::placeEntity(0, 1, 0, -11);        // 11 render units away before the step
+    world::placeEntity(0, 1, 0, -11);  // 11 render units away before the step
     Entity* far = world::placeEntity(5, 1, 60, 60);
-    impulse(ActImpulseZ, 100);               // 0 * 0.5 + 100, halved: the step is 50
+    impulse(ActImpulseZ, 100);  // 0 * 0.5 + 100, halved: the step is 50
     updateWorld();
     EXPECT_EQ(velocityZ, 50);
     EXPECT_EQ(playerZ, 50);
@@ -285,9 +295,9 @@ TEST_F(Motion, APassShowsTheOrderOfItsSteps) {
     EXPECT_EQ(entities[0], nullptr);
     // The heading sees the step: (float(atan2(50, 0)) + 0) / 2 = 1.5707963705062866 / 2.
     EXPECT_EQ(heading, 0.78539818525314331f);
-    EXPECT_EQ(groundHeight, 10);             // (20 + 0) / 2
-    EXPECT_EQ(cameraZ, 25);                  // (0 + 50) / 2
-    EXPECT_EQ(cameraHeight, -31.25f);        // (3 * -40 - 10 / 10 - 4) / 4, with this pass's ground
+    EXPECT_EQ(groundHeight, 10);       // (20 + 0) / 2
+    EXPECT_EQ(cameraZ, 25);            // (0 + 50) / 2
+    EXPECT_EQ(cameraHeight, -31.25f);  // (3 * -40 - 10 / 10 - 4) / 4, with this pass's ground
     EXPECT_EQ(prevPlayerZ, 50);
     EXPECT_EQ(far->angle, 5.3f);
   }
@@ -295,11 +305,11 @@ TEST_F(Motion, APassShowsTheOrderOfItsSteps) {
     SCOPED_TRACE("a step into an obstacle");
     world::reset();
     world::buildLand();
-    world::placeEntity(1, 0, 5, 0);          // gap |5 - 0 / 25| = 5 before the step
-    impulse(ActImpulseX, -100);              // the step is -50: gap |5 - 50 / 25| = 3 < 4
+    world::placeEntity(1, 0, 5, 0);  // gap |5 - 0 / 25| = 5 before the step
+    impulse(ActImpulseX, -100);      // the step is -50: gap |5 - 50 / 25| = 3 < 4
     updateWorld();
     EXPECT_EQ(velocityX, -50);
-    EXPECT_EQ(playerX, 0);                   // backed off by the x step: gap 5 again
+    EXPECT_EQ(playerX, 0);  // backed off by the x step: gap 5 again
     // The heading was taken from the step before the back-off: float(pi) / 2.
     EXPECT_EQ(heading, 1.5707963705062866f);
     EXPECT_EQ(prevPlayerX, 0);
@@ -309,19 +319,19 @@ TEST_F(Motion, APassShowsTheOrderOfItsSteps) {
     SCOPED_TRACE("a pass that scrolls");
     world::reset();
     world::buildLand();
-    cameraX = 499;                           // inside the bound before the camera moves
+    cameraX = 499;  // inside the bound before the camera moves
     playerX = prevPlayerX = 520;
     updateWorld();
     // The camera moves to (499 + 520) / 2 = 509.5 first, then the window shifts.
     EXPECT_EQ(originX, -10);
     EXPECT_EQ(cameraX, 9.5f);
     EXPECT_EQ(playerX, 20);
-    EXPECT_EQ(prevPlayerX, 20);              // taken after the shift
+    EXPECT_EQ(prevPlayerX, 20);  // taken after the shift
     int goals = 0;
     for (const Entity* e : entities) {
       if (e == nullptr || e->kind != 1) continue;
       ++goals;
-      EXPECT_EQ(e->angle, 5.3f);             // the goals of the new sector spin too
+      EXPECT_EQ(e->angle, 5.3f);  // the goals of the new sector spin too
     }
     EXPECT_GT(goals, 0) << "the sector west of the start has goals";
   }

@@ -22,18 +22,12 @@ struct CellCase {
 
 TEST_F(Picking, ThePointerMapsToACellAwayFromTheEdge) {
   const CellCase cases[] = {
-      {512, 384, 50, 50},
-      {1023, 384, 87, 50},  // 511 * (511 / 8050 + 0.01) = 37.55
-      {0, 384, 12, 50},     // -512 * 0.0736 = -37.68: truncated toward zero, 12.32 gives 12
-      {512, 767, 50, 72},
-      {512, 0, 50, 27},
-      {1023, 767, 95, 95},  // corners: clamped
-      {0, 0, 5, 5},
-      {1023, 0, 95, 5},
-      {0, 767, 5, 95},
-      {412, 384, 47, 50},   // 47.76 and 52.24: the two sides are not mirror images
-      {612, 384, 52, 50},
-      {513, 385, 50, 50},   // one pixel is a hundredth of a cell here
+      {512, 384, 50, 50}, {1023, 384, 87, 50},  // 511 * (511 / 8050 + 0.01) = 37.55
+      {0, 384, 12, 50},                         // -512 * 0.0736 = -37.68: truncated toward zero, 12.32 gives 12
+      {512, 767, 50, 72}, {512, 0, 50, 27},    {1023, 767, 95, 95},  // corners: clamped
+      {0, 0, 5, 5},       {1023, 0, 95, 5},    {0, 767, 5, 95},
+      {412, 384, 47, 50},                      // 47.76 and 52.24: the two sides are not mirror images
+      {612, 384, 52, 50}, {513, 385, 50, 50},  // one pixel is a hundredth of a cell here
   };
   for (const CellCase& c : cases) {
     mouseX = c.mouseX;

@@ -94,8 +94,13 @@ struct Window {
 
 // Windows near and far: the start, the level's edges, far away at a level
 // that brings them in bounds, and far away beyond every bound.
-const Window windows[] = {{0, 0, 0},       {110, 0, 0},         {-110, -50, 2},   {-30, 170, 1},
-                          {600, -900, 95}, {-25000, 41000, 4100}, {1000000, -2000000, 300000},
+const Window windows[] = {{0, 0, 0},
+                          {110, 0, 0},
+                          {-110, -50, 2},
+                          {-30, 170, 1},
+                          {600, -900, 95},
+                          {-25000, 41000, 4100},
+                          {1000000, -2000000, 300000},
                           {50000, 50000, 0}};
 
 void fillMaterials(TerrainCell cells[gridSize][gridSize], float value) {
@@ -104,8 +109,7 @@ void fillMaterials(TerrainCell cells[gridSize][gridSize], float value) {
   }
 }
 
-void expectCellsMatch(const TerrainCell cells[gridSize][gridSize], const ExpectedLayer& expected,
-                      float wallMaterial) {
+void expectCellsMatch(const TerrainCell cells[gridSize][gridSize], const ExpectedLayer& expected, float wallMaterial) {
   for (int r = 0; r < gridSize; ++r) {
     for (int c = 0; c < gridSize; ++c) {
       const ExpectedCell& e = expected.cells[r][c];
@@ -237,8 +241,8 @@ TEST_F(LayerTest, WallsLieBeyondTheLevelBound) {
   at({0, -110, 3});
   generateLayer(terrainCells, 0, 0.5f, true, true);
   for (int c = 0; c < gridSize; ++c) {
-    EXPECT_EQ(terrainCells[4][c].height, -40);   // world row -106
-    EXPECT_NE(terrainCells[5][c].height, -40);   // world row -105
+    EXPECT_EQ(terrainCells[4][c].height, -40);  // world row -106
+    EXPECT_NE(terrainCells[5][c].height, -40);  // world row -105
   }
 }
 
@@ -390,22 +394,120 @@ TEST_F(LayerTest, ShapedCellRulesAndTheirDraws) {
     int draws;
   };
   const Case cases[] = {
-      {"g 0 stays 0 on flat land", 0x00000000u, {0x0000038bu, 0x00000000u, 0x00000000u, 0x00000000u}, 0, 0, 0x00000000u, 0x00000000u, 1},
-      {"case 0 takes 0.4 g off", 0x3f000000u, {0x00000384u, 0x00000000u, 0x00000000u, 0x00000000u}, 0, 0, 0x3cf5c290u, 0x00000000u, 1},
-      {"case 1 adds 0.4 g", 0x3f000000u, {0x00000385u, 0x00000000u, 0x00000000u, 0x00000000u}, 0, 0, 0x3d8f5c29u, 0x00000000u, 1},
-      {"case 2 halves g", 0x3f000000u, {0x00000386u, 0x00000000u, 0x00000000u, 0x00000000u}, 0, 0, 0x3ccccccdu, 0x00000000u, 1},
-      {"case 0 leaves g 0 at 0", 0x00000000u, {0x00000384u, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40bd0b0fu, 0x00000000u, 2},
-      {"case 3 adds a draw: plateau", 0x00000000u, {0x00000387u, 0x40000000u, 0x80000000u, 0x00000000u}, 10, 0, 0x4114e086u, 0x4114e086u, 3},
-      {"case 4 takes a draw off: wave", 0x00000000u, {0x00000388u, 0x40000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x3fd620e0u, 0xbe800000u, 3},
-      {"g exactly 0.1 is a plateau", 0x3dcccccdu, {0x0000038bu, 0x00000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x411f99afu, 0x411f99afu, 2},
-      {"g just below 0.1 is a wave", 0x3dccccccu, {0x0000038bu, 0x00000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40b50b0fu, 0x3dccccccu, 2},
-      {"m is -2 where 10 sin 10g is 3", 0x3cf99aaeu, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40bd0b0fu, 0x3cf99aaeu, 2},
-      {"m is -7 where 10 sin 10g is -7", 0xbd9ecd29u, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x3f685879u, 0xbd9ecd29u, 2},
-      {"p is 4 where cos 10g^2 is -1", 0x3f0f7cdfu, {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u}, 10, 0, 0x40880000u, 0x40880000u, 2},
+      {"g 0 stays 0 on flat land",
+       0x00000000u,
+       {0x0000038bu, 0x00000000u, 0x00000000u, 0x00000000u},
+       0,
+       0,
+       0x00000000u,
+       0x00000000u,
+       1},
+      {"case 0 takes 0.4 g off",
+       0x3f000000u,
+       {0x00000384u, 0x00000000u, 0x00000000u, 0x00000000u},
+       0,
+       0,
+       0x3cf5c290u,
+       0x00000000u,
+       1},
+      {"case 1 adds 0.4 g",
+       0x3f000000u,
+       {0x00000385u, 0x00000000u, 0x00000000u, 0x00000000u},
+       0,
+       0,
+       0x3d8f5c29u,
+       0x00000000u,
+       1},
+      {"case 2 halves g",
+       0x3f000000u,
+       {0x00000386u, 0x00000000u, 0x00000000u, 0x00000000u},
+       0,
+       0,
+       0x3ccccccdu,
+       0x00000000u,
+       1},
+      {"case 0 leaves g 0 at 0",
+       0x00000000u,
+       {0x00000384u, 0x80000000u, 0x00000000u, 0x00000000u},
+       10,
+       0,
+       0x40bd0b0fu,
+       0x00000000u,
+       2},
+      {"case 3 adds a draw: plateau",
+       0x00000000u,
+       {0x00000387u, 0x40000000u, 0x80000000u, 0x00000000u},
+       10,
+       0,
+       0x4114e086u,
+       0x4114e086u,
+       3},
+      {"case 4 takes a draw off: wave",
+       0x00000000u,
+       {0x00000388u, 0x40000000u, 0x00000000u, 0x00000000u},
+       10,
+       0,
+       0x3fd620e0u,
+       0xbe800000u,
+       3},
+      {"g exactly 0.1 is a plateau",
+       0x3dcccccdu,
+       {0x0000038bu, 0x00000000u, 0x00000000u, 0x00000000u},
+       10,
+       0,
+       0x411f99afu,
+       0x411f99afu,
+       2},
+      {"g just below 0.1 is a wave",
+       0x3dccccccu,
+       {0x0000038bu, 0x00000000u, 0x00000000u, 0x00000000u},
+       10,
+       0,
+       0x40b50b0fu,
+       0x3dccccccu,
+       2},
+      {"m is -2 where 10 sin 10g is 3",
+       0x3cf99aaeu,
+       {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u},
+       10,
+       0,
+       0x40bd0b0fu,
+       0x3cf99aaeu,
+       2},
+      {"m is -7 where 10 sin 10g is -7",
+       0xbd9ecd29u,
+       {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u},
+       10,
+       0,
+       0x3f685879u,
+       0xbd9ecd29u,
+       2},
+      {"p is 4 where cos 10g^2 is -1",
+       0x3f0f7cdfu,
+       {0x0000038bu, 0x80000000u, 0x00000000u, 0x00000000u},
+       10,
+       0,
+       0x40880000u,
+       0x40880000u,
+       2},
       // h + m = -6.60332178 is rounded to a float before k = 7.65759996 is
       // added (worked in long double): 0x3f86f298; added in double: 0x3f86f296.
-      {"h + m is a float before k is added", 0xbd9820a3u, {0x0000038bu, 0x52106f3bu, 0x00000000u, 0x00000000u}, 10, 0, 0x3f86f298u, 0xbd9820a3u, 2},
-      {"case 3 on flat land: no third draw", 0x00000000u, {0x00000387u, 0x40000000u, 0x80000000u, 0x00000000u}, 0, 37, 0x3ccccccdu, 0x00000000u, 2},
+      {"h + m is a float before k is added",
+       0xbd9820a3u,
+       {0x0000038bu, 0x52106f3bu, 0x00000000u, 0x00000000u},
+       10,
+       0,
+       0x3f86f298u,
+       0xbd9820a3u,
+       2},
+      {"case 3 on flat land: no third draw",
+       0x00000000u,
+       {0x00000387u, 0x40000000u, 0x80000000u, 0x00000000u},
+       0,
+       37,
+       0x3ccccccdu,
+       0x00000000u,
+       2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -93,9 +93,18 @@ TEST(EditStore, CellsThatLookAlikeStayApart) {
   struct Pair {
     int32_t col, row;
   };
-  const Pair cells[] = {{-75, 3}, {75, 3}, {12, 34}, {34, 12}, {0, 0}, {-1, 0}, {0, -1},
-                        {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MIN},
-                        {INT32_MAX, INT32_MAX}, {1000000000, -1000000000}};
+  const Pair cells[] = {{-75, 3},
+                        {75, 3},
+                        {12, 34},
+                        {34, 12},
+                        {0, 0},
+                        {-1, 0},
+                        {0, -1},
+                        {INT32_MIN, INT32_MAX},
+                        {INT32_MAX, INT32_MIN},
+                        {INT32_MIN, INT32_MIN},
+                        {INT32_MAX, INT32_MAX},
+                        {1000000000, -1000000000}};
   TerrainEditStore store;
   int i = 0;
   for (const Pair& p : cells) {
@@ -170,7 +179,8 @@ TEST(EditStore, ForEachLeafVisitsEveryCellOnceInTrieOrder) {
     EXPECT_EQ(cell.leaf, store.find(want[i].col, want[i].row)) << i;
     // The slots lead from the root to that very leaf.
     const EditTrieNode* node = store.root;
-    for (int level = 0; level < editTrieLevels - 1 && node != nullptr; ++level) node = node->children[cell.slots[level]];
+    for (int level = 0; level < editTrieLevels - 1 && node != nullptr; ++level)
+      node = node->children[cell.slots[level]];
     ASSERT_NE(node, nullptr) << i;
     EXPECT_EQ(node->leaves[cell.slots[editTrieLevels - 1]], cell.leaf) << i;
   }

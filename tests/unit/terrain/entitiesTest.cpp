@@ -29,9 +29,9 @@ std::vector<uint32_t> blobPicture(const Mesh* mesh) {
   for (const MeshVertex* v = mesh->firstVertex; v != nullptr; v = v->next) index[v] = k++;
   k = 0;
   for (const MeshQuad* q = mesh->firstQuad; q != nullptr; q = q->next) quadIndex[q] = k++;
-  p.insert(p.end(), {uint32_t(mesh->vertexCount), uint32_t(mesh->quadCount), bitsOf(mesh->centroidX),
-                     bitsOf(mesh->centroidZ), uint32_t(mesh->paletteSeed[0]), uint32_t(mesh->paletteSeed[1]),
-                     uint32_t(mesh->paletteSeed[2])});
+  p.insert(p.end(),
+           {uint32_t(mesh->vertexCount), uint32_t(mesh->quadCount), bitsOf(mesh->centroidX), bitsOf(mesh->centroidZ),
+            uint32_t(mesh->paletteSeed[0]), uint32_t(mesh->paletteSeed[1]), uint32_t(mesh->paletteSeed[2])});
   for (const MeshVertex* v = mesh->firstVertex; v != nullptr; v = v->next) {
     p.insert(p.end(), {bitsOf(v->x), bitsOf(v->y), bitsOf(v->z), uint32_t(v->paletteIndex)});
     for (const MeshQuad* q : v->cornerOf) p.push_back(q ? quadIndex[q] : 0xFFFFFFFFu);
@@ -275,9 +275,9 @@ TEST_F(EntitiesTest, SeedsAndKindsComeFromTheWorldCell) {
   };
   // seedX = 2000 |worldCol - 50|, seedZ = 2000 |worldRow - 50|, kind = |worldRow - 50| mod 3.
   const Case cases[] = {
-      {0, 0, 50, 50, 0, 0, 0},            // the window centre at the start
-      {0, 10, 3, 7, 86000, 74000, 1},     // z = -94, 2 x 10 - 94 = -74: 37 mod 3
-      {0, 10, 3, 93, 86000, 74000, 1},    // mirrored about world column 50
+      {0, 0, 50, 50, 0, 0, 0},          // the window centre at the start
+      {0, 10, 3, 7, 86000, 74000, 1},   // z = -94, 2 x 10 - 94 = -74: 37 mod 3
+      {0, 10, 3, 93, 86000, 74000, 1},  // mirrored about world column 50
       {-20, 0, 52, 61, 18000, 4000, 2},
       {110, -110, 99, 0, 120000, 122000, 1},
       // Far away the seeds wrap modulo 2^32 into an int32: world column

@@ -84,7 +84,8 @@ protected:
 
 TEST_F(TerrainMeshTest, BuildMakesOneVertexPerCellAndOneQuadPerSquare) {
   for (int r = 0; r < gridSize; ++r) {
-    for (int c = 0; c < gridSize; ++c) terrainCells[r][c] = {float(2 * c - 100), float(r - c) * 0.25f, float(2 * r - 100), 0};
+    for (int c = 0; c < gridSize; ++c)
+      terrainCells[r][c] = {float(2 * c - 100), float(r - c) * 0.25f, float(2 * r - 100), 0};
   }
   rebuildMeshFromCells();
   EXPECT_EQ(terrainMesh->vertexCount, 10000);
@@ -150,14 +151,23 @@ TEST_F(TerrainMeshTest, PaletteIndexFromMaterialAndHeight) {
     int32_t index;
   };
   // 2 x |material + height / 5|, truncated toward zero.
-  const Case cases[] = {{-12, 0, 4}, {10, 10, 24}, {-40, 0, 16}, {0, 0, 0},   {-1.5f, 0, 0},
-                        {12.4f, 0, 4}, {2, -3, 5},  {-40, 13, 10}, {4, 4, 9}, {10.5f, 10.5f, 25},
+  const Case cases[] = {{-12, 0, 4},
+                        {10, 10, 24},
+                        {-40, 0, 16},
+                        {0, 0, 0},
+                        {-1.5f, 0, 0},
+                        {12.4f, 0, 4},
+                        {2, -3, 5},
+                        {-40, 13, 10},
+                        {4, 4, 9},
+                        {10.5f, 10.5f, 25},
                         // Next to a whole number, where only the division in double
                         // lands on the right side (worked with the floats' exact values:
                         // 2 x (7.01999998 + 92.4000015 / 5) = 51.0000006, and
                         // 2 x (11.0799999 + 87.0999985 / 5) = 56.9999992); the
                         // division rounded to a float gives 50 and 57.
-                        {92.4f, 7.02f, 51}, {87.1f, 11.08f, 56}};
+                        {92.4f, 7.02f, 51},
+                        {87.1f, 11.08f, 56}};
   for (int r = 0; r < gridSize; ++r) {
     for (int c = 0; c < gridSize; ++c) terrainCells[r][c] = {float(2 * c - 100), 0, float(2 * r - 100), 0};
   }
