@@ -31,11 +31,8 @@ preset() {
   cmake --build --preset "$1" -j "$jobs"
 }
 
-# Until the one commit that reformats the whole tree (listed in
-# .git-blame-ignore-revs), the check reports the files that differ and does
-# not fail; that commit turns --report into --check.
 echo "== formatting"
-bash "$root/scripts/format.sh" --report
+bash "$root/scripts/format.sh" --check
 
 # sdl12-compat beside the classic SDL 1.2, unpacked into the build folder,
 # for a second run of the display and end-to-end tests (the configure step
