@@ -12,25 +12,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "app/gameState.h"
 #include "app/pass.h"
 #include "app/world.h"
+#include "bench/procStatus.h"
 #include "demo/demo.h"
 #include "demo/stateDigest.h"
 #include "render/frameState.h"
-
-static long statusField(const char* name) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, std::strlen(name), name) == 0) return std::stol(line.substr(std::strlen(name) + 1));
-  }
-  return -1;
-}
 
 static double secondsSince(const timespec& start) {
   timespec now;

@@ -5,27 +5,17 @@
 #include <SDL/SDL.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "app/game.h"
 #include "app/gameState.h"
 #include "app/world.h"
+#include "bench/procStatus.h"
 #include "render/backdrop.h"
 #include "render/frame.h"
 #include "terrain/editStore.h"
 #include "terrain/editing.h"
 #include "terrain/terrainMesh.h"
-
-static long statusField(const char* name) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, std::strlen(name), name) == 0) return std::stol(line.substr(std::strlen(name) + 1));
-  }
-  return -1;
-}
 
 static void report(const char* stage) {
   const long leaves = editStore.leafCount();
