@@ -21,20 +21,23 @@
 #include "render/overlay.h"
 
 // The page's Module.quarrowFrameDrawn (web/page.js), if it has one.
+// JavaScript inside: clang-format would read it as C++.
+// clang-format off
 EM_JS(void, browserFrameDrawn, (), {
   if (Module.quarrowFrameDrawn) Module.quarrowFrameDrawn();
 });
 EM_JS(void, browserHelpRow, (const char* input, const char* walking, const char* editing, const char* object), {
   if (Module.quarrowHelpRow) {
-    Module.quarrowHelpRow([ UTF8ToString(input), UTF8ToString(walking), UTF8ToString(editing), UTF8ToString(object) ]);
+    Module.quarrowHelpRow([UTF8ToString(input), UTF8ToString(walking), UTF8ToString(editing), UTF8ToString(object)]);
   }
 });
 EM_JS(void, browserHelpTitle, (const char* title), {
   if (Module.quarrowHelpTitle) Module.quarrowHelpTitle(UTF8ToString(title));
 });
 EM_JS(void, browserNotice, (const char* text, double seconds, int warning), {
-  if (Module.quarrowNotice) Module.quarrowNotice(UTF8ToString(text), seconds, warning != = 0);
+  if (Module.quarrowNotice) Module.quarrowNotice(UTF8ToString(text), seconds, warning !== 0);
 });
+// clang-format on
 
 static int titledMode = -1;  // the mode the page's help title names
 

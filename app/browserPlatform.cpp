@@ -20,14 +20,17 @@ const char* const fontFileName = "SCRIPTBL.TTF";
 // "SCRIPTBL.TTF" from its own folder as the family "SCRIPTBL" before main
 // runs (web/page.js); what went wrong, if anything, it leaves in
 // Module.quarrowFontError.
+// JavaScript inside: clang-format would read it as C++.
+// clang-format off
 EM_JS(char*, browserFontError, (), {
   var e = Module.quarrowFontError;
-  if (e == = undefined) return 0;
+  if (e === undefined) return 0;
   var n = lengthBytesUTF8(e) + 1;
   var p = _malloc(n);
   stringToUTF8(e, p, n);
   return p;
 });
+// clang-format on
 
 TTF_Font* openFontFile(int pointSize, std::string& failure) {
   if (char* error = browserFontError()) {
@@ -58,11 +61,14 @@ extern "C" int TTF_WasInit() {
 // runs; Escape held in a paused demo lets the loop go on to stop it, with no
 // further pass. The page may also hold the game after a given pass
 // (holdAfterPass), for a test or a benchmark to look at that pass's world.
+// JavaScript inside: clang-format would read it as C++.
+// clang-format off
 EM_JS(int, browserPaused, (), {
   var input = Module.quarrowInput;
   if (input.escape) return 0;
   return input.paused || (input.holdAfterPass > 0 && input.passes >= input.holdAfterPass) ? 1 : 0;
 });
+// clang-format on
 
 static double millisecondsSince(const timespec& then) {
   timespec now;
