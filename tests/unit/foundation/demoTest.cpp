@@ -34,6 +34,17 @@ std::string slurp(const std::string& path) {
   return out.str();
 }
 
+// The first pass of a game started with the pointer at the window centre,
+// as the recorder writes it (the pass1 line).
+static DemoPass startPass() {
+  DemoPass pass;
+  pass.pointerX = 512;
+  pass.pointerY = 384;
+  pass.motions.push_back({512, 384, 512, 384});
+  pass.digest = 0x01b6d1f0074c2588u;
+  return pass;
+}
+
 TEST(DemoFile, ReadsBackWhatItWrites) {
   const std::string text = std::string(header) + pass1 + pass2 + "end 2 ffffffffffffffff\n";
   Demo demo;
@@ -227,11 +238,7 @@ TEST(DemoRecorder, WritesAsPartThenNamesTheFile) {
   DemoRecorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.open(path, false, &error)) << error;
-  DemoPass pass;
-  pass.pointerX = 512;
-  pass.pointerY = 384;
-  pass.motions.push_back({512, 384, 512, 384});
-  pass.digest = 0x01b6d1f0074c2588u;
+  const DemoPass pass = startPass();
   ASSERT_TRUE(recorder.writePass(pass, &error)) << error;
   // Every pass is on disk as soon as it is written, under the .part name.
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
@@ -379,11 +386,7 @@ TEST(DemoRecorder, AFailedWriteLeavesTheWholePasses) {
   DemoRecorder recorder;
   std::string error;
   ASSERT_TRUE(recorder.open(path, false, &error)) << error;
-  DemoPass pass;
-  pass.pointerX = 512;
-  pass.pointerY = 384;
-  pass.motions.push_back({512, 384, 512, 384});
-  pass.digest = 0x01b6d1f0074c2588u;
+  const DemoPass pass = startPass();
   const size_t wholeLength = std::strlen(header) + 3 * std::strlen(pass1);
   rlimit old;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
