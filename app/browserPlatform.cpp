@@ -79,10 +79,57 @@ static double millisecondsSince(const timespec& then) {
 // A timedemo does not sleep, but lets the page draw each picture: a page
 // that never yields shows nothing, and handles no event. (Yielding only once
 // a display frame was tried: the passes around each yield grew longer, and
-// the timedemo was no faster.)
+// the timedemo was no faster.) It yields through a message to itself, not
+// emscripten_sleep(0): that is a setTimeout, and a browser holds a timeout
+// set from a timeout's callback, five deep or more, for at least 4 ms, which
+// every timedemo pass then spent waiting with nothing to do.
+//
+// Nor may a timedemo run far ahead of the browser's GPU process. A pass
+// sends its frame faster than a software GPU process can draw it, and a page
+// that ran ahead piled up frames until the browser stopped it for up to a
+// second at a time to catch up. So each timed pass ends with a fence, and
+// the next pass waits, yielding, while more than `framesAhead` of them are
+// not yet passed. Measured in the walk timedemo: with 1 or 2 frames ahead
+// the GPU process waits for the page (52 and 57 passes/s), with 8 the
+// longest pass grew to 120 ms; 5 gave 72 passes/s and 74 ms. Fences come
+// with WebGL 2; with WebGL 1 the pass only yields.
+// JavaScript inside: clang-format would read it as C++.
+// clang-format off
+EM_JS(void, browserYield, (), {
+  var framesAhead = 5;
+  Asyncify.handleSleep(function(wakeUp) {
+    var y = Module.quarrowYield;
+    if (!y) {
+      y = Module.quarrowYield = { channel: new MessageChannel(), fences: [], step: null };
+      y.channel.port1.onmessage = function() { y.step(); };
+    }
+    y.step = function() {
+      while (y.fences.length > 0 && GLctx.getSyncParameter(y.fences[0], GLctx.SYNC_STATUS) == GLctx.SIGNALED)
+        GLctx.deleteSync(y.fences.shift());
+      if (y.fences.length > framesAhead) {
+        y.channel.port2.postMessage(0);
+        return;
+      }
+      // As emscripten_sleep's own wake-up does: the game's end unwinds
+      // through here, and is no error of the page.
+      try {
+        wakeUp();
+      } catch (e) {
+        if (!(e instanceof ExitStatus) && e !== 'unwind') throw e;
+      }
+    };
+    if (GLctx.fenceSync) {
+      y.fences.push(GLctx.fenceSync(GLctx.SYNC_GPU_COMMANDS_COMPLETE, 0));
+      GLctx.flush();
+    }
+    y.channel.port2.postMessage(0);
+  });
+});
+// clang-format on
+
 void waitForNextPass(const timespec& passStart, bool timed) {
   if (timed) {
-    emscripten_sleep(0);
+    browserYield();
     return;
   }
   const double spent = millisecondsSince(passStart);

@@ -10,6 +10,7 @@
 # platform files are the desktop's but for the ones the browser replaces:
 #   input/sdlSource.cpp    -> input/browserSource.cpp (pointer lock, the page's keys)
 #   render/renderThread.cpp, render/drawPool.cpp -> render/singleThread.cpp (no threads)
+#   render/cornerSubmit.cpp -> render/browserCorners.cpp (buffer objects kept between frames)
 #   app/fontFile.cpp       -> app/browserPlatform.cpp (the font comes with the page),
 #                             which also paces the loop (app/pace.h)
 #   app/main.cpp           -> app/browserMain.cpp (the exit status reaches the page)
@@ -45,7 +46,7 @@ set(QUARROW_WEB_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "The folder to deploy")
 
 set(WEB_PLATFORM_SOURCES ${PLATFORM_SOURCES})
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES input/sdlSource.cpp render/renderThread.cpp render/drawPool.cpp
-  app/fontFile.cpp app/pace.cpp app/screenshot.cpp app/playerKeys.cpp render/overlay.cpp)
+  render/cornerSubmit.cpp app/fontFile.cpp app/pace.cpp app/screenshot.cpp app/playerKeys.cpp render/overlay.cpp)
 list(APPEND WEB_PLATFORM_SOURCES ${BROWSER_SOURCES})
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES app/browserMain.cpp)
 
@@ -55,10 +56,12 @@ target_link_libraries(quarrow_web_platform PUBLIC quarrow_world)
 add_executable(quarrow-web app/browserMain.cpp)
 set_target_properties(quarrow-web PROPERTIES OUTPUT_NAME quarrow)
 target_link_libraries(quarrow-web PRIVATE quarrow_web_platform)
-# - LEGACY_GL_EMULATION: the renderer's fixed-function GL over WebGL;
+# - LEGACY_GL_EMULATION: the renderer's fixed-function GL over WebGL, 2
+#   where the browser has it (for its fences: app/browserPlatform.cpp), else 1;
 # - ASYNCIFY: the loop keeps its shape, and its sleep lets the page draw
 #   (app/browserPlatform.cpp says why). Only direct calls can reach a
-#   sleep, so indirect calls need no instrumenting;
+#   sleep, so indirect calls need no instrumenting. Besides Emscripten's
+#   own sleeps, browserYield (the timedemo's yield) suspends the loop;
 # - no threads and no SharedArrayBuffer: any static host will do;
 # - the page starts main itself (after the font has loaded, or on the first
 #   click) and learns the exit status;
@@ -67,8 +70,8 @@ target_link_libraries(quarrow-web PRIVATE quarrow_web_platform)
 set(QUARROW_WEB_EXTRA_FLAGS "" CACHE STRING "More link flags for the game, e.g. -sASSERTIONS=1 to look for a fault")
 separate_arguments(QUARROW_WEB_EXTRA_LIST UNIX_COMMAND "${QUARROW_WEB_EXTRA_FLAGS}")
 set(QUARROW_WEB_LINK_FLAGS
-  -sLEGACY_GL_EMULATION=1
-  -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_STACK_SIZE=65536
+  -sLEGACY_GL_EMULATION=1 -sMAX_WEBGL_VERSION=2
+  -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=[\"browserYield\"]"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
   "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"UTF8ToString\"]"

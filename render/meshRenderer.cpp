@@ -4,8 +4,6 @@
 // computed; the arithmetic between them is double precision.
 #include "render/meshRenderer.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -386,27 +384,6 @@ int computeCornersWith(CornerScratch& s, const MeshDraw& draw, DrawnCorner* corn
 
 int computeCorners(const MeshDraw& draw, DrawnCorner* corners) {
   return computeCornersWith(mainScratch, draw, corners);
-}
-
-// Client-side vertex arrays: one draw call per mesh instead of a call per
-// corner. GL leaves the current colour undefined after drawing from a colour
-// array, so the last corner's colour is set again (the level text is drawn
-// with it).
-void submitCorners(const DrawnCorner* corners, int count, bool useAlpha) {
-  if (count <= 0) return;
-  glEnableClientState(GL_COLOR_ARRAY);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glColorPointer(4, GL_FLOAT, sizeof(DrawnCorner), &corners->r);
-  glVertexPointer(3, GL_FLOAT, sizeof(DrawnCorner), &corners->x);
-  glDrawArrays(GL_QUADS, 0, count);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_COLOR_ARRAY);
-  const DrawnCorner& last = corners[count - 1];
-  if (useAlpha) {
-    glColor4f(last.r, last.g, last.b, last.a);
-  } else {
-    glColor3f(last.r, last.g, last.b);
-  }
 }
 
 void drawMeshDraw(const MeshDraw& draw) {

@@ -2,6 +2,7 @@
 // A page served from any static host has no SharedArrayBuffer, so no
 // threads: the frame is drawn on the one thread, and the browser's GPU
 // process rasterises it.
+#include "render/browserCorners.h"
 #include "render/drawPool.h"
 #include "render/renderThread.h"
 
@@ -11,7 +12,7 @@ bool startFrameOnRenderThread(void (*)()) { return false; }
 void finishFrameOnRenderThread() {}
 bool renderThreadUsed() { return false; }
 
-void planDraws(const MeshDraw*, int) {}
+void planDraws(const MeshDraw*, int) { startFrameCorners(); }
 void finishPlannedDraws() {}
 bool drawPlanned(const MeshDraw&) { return false; }
 

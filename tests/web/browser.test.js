@@ -18,11 +18,12 @@ const url = process.env.QUARROW_URL;
 const work = process.env.QUARROW_WORK;
 const sameWorld = /: the world is the one recorded$/;
 // The share of the canvas's pixels that may differ from the native
-// picture by more than 10 % in a channel. Measured: 1.2 to 1.6 % (the
-// level text, drawn by the browser's font engine at another size, and
-// single pixels along the edges of the land and the mini-map, which
-// SwiftShader rasterises a little differently from Mesa's llvmpipe).
-const pictureTolerance = 0.03;
+// picture by more than 10 % in a channel. Measured: 0.55 % (the level text,
+// drawn by the browser's font engine at another size, and single pixels
+// along the edges of the land and the mini-map, which SwiftShader
+// rasterises a little differently from Mesa's llvmpipe). A missing
+// mini-map alone is 1.9 %.
+const pictureTolerance = 0.012;
 
 let browser;
 test.before(async () => { browser = await launch(); });
