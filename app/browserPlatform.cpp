@@ -107,7 +107,10 @@ EM_JS(void, browserYield, (), {
       while (y.fences.length > 0 && GLctx.getSyncParameter(y.fences[0], GLctx.SYNC_STATUS) == GLctx.SIGNALED)
         GLctx.deleteSync(y.fences.shift());
       if (y.fences.length > framesAhead) {
-        y.channel.port2.postMessage(0);
+        // Looked at again in a millisecond, not at once: the GPU process
+        // needs the core more than the page. (A timeout set from a
+        // message, not from a timeout, is not held for 4 ms.)
+        setTimeout(function() { y.channel.port2.postMessage(0); }, 1);
         return;
       }
       // As emscripten_sleep's own wake-up does: the game's end unwinds

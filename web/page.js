@@ -477,6 +477,20 @@
     return getContext.call(this, kind, attributes);
   };
 
+  // The game asks for WebGL 2 (for the fences that keep a timedemo from
+  // running ahead of the GPU: app/browserPlatform.cpp) wherever the browser
+  // knows WebGL 2, and draws just as well with WebGL 1. A browser that knows
+  // it but will not give it (a GPU it refuses, say) is made to look like one
+  // that does not know it, so that the game asks for WebGL 1.
+  const probe = document.createElement('canvas').getContext('webgl2');
+  if (probe === null) {
+    console.warn('quarrow: no WebGL 2 here; drawing with WebGL 1');
+    window.WebGL2RenderingContext = undefined;
+  } else {
+    const lose = probe.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+  }
+
   if (location.protocol === 'file:') {
     failed(new Error('the page must be served over http (bash scripts/web.sh serve), not opened as a file'));
     return;

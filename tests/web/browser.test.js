@@ -90,31 +90,44 @@ for (const demo of ['walk', 'edit']) {
   });
 }
 
-test('the golden objects demo played with --play --hold ends in the recorded world, on the native picture', async () => {
-  const { page, messages } = await openGame(browser, argsUrl('--play demos/objects.demo --hold'));
-  const verdict = await lineMatching(messages, /ended at pass/, 240000);
-  assert.match(verdict, sameWorld);
-  await sleep(1000);  // the held picture is on the canvas
-  const shot = path.join(work, 'browser-objects.png');
-  await (await page.$('#canvas')).screenshot({ path: shot });
-  // Pixels differing by more than 10 % in any channel (ImageMagick counts
-  // them on stderr, and exits 1 when there are any).
-  let counted;
-  try {
-    counted = execFileSync('compare', ['-metric', 'AE', '-fuzz', '10%', shot, process.env.QUARROW_NATIVE_PICTURE,
-      path.join(work, 'difference.png')], { stdio: ['ignore', 'ignore', 'pipe'] }).toString();
-  } catch (e) {
-    counted = e.stderr.toString();
-  }
-  const share = Number(counted.trim().split(/\s+/)[0]) / (1024 * 768);
-  console.log(`objects demo: ${(100 * share).toFixed(2)} % of the pixels differ from the native picture by more than 10 %`);
-  assert.ok(share < pictureTolerance, `${(100 * share).toFixed(2)} % of the pixels differ (${counted.trim()})`);
-  // A picture of the scene, not a blank canvas: many colours.
-  const colours = Number(execFileSync('identify', ['-format', '%k', shot]).toString());
-  assert.ok(colours > 1000, `${colours} colours on the canvas`);
-  assert.deepStrictEqual(errorsOf(messages), []);
-  await page.close();
-});
+// A browser that knows WebGL 2 but will not give it: the page falls back
+// to WebGL 1 (web/page.js), and the game draws the same picture.
+function refuseWebGL2() {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, attributes) {
+    return kind === 'webgl2' ? null : getContext.call(this, kind, attributes);
+  };
+}
+
+for (const [how, beforeLoad] of [['', null], [' with WebGL 2 refused, in WebGL 1', refuseWebGL2]]) {
+  test(`the golden objects demo played with --play --hold${how} ends in the recorded world, on the native picture`, async () => {
+    const { page, messages } = await openGame(browser, argsUrl('--play demos/objects.demo --hold'), beforeLoad);
+    const verdict = await lineMatching(messages, /ended at pass/, 240000);
+    assert.match(verdict, sameWorld);
+    assert.strictEqual(messages.some((m) => /drawing with WebGL 1/.test(m.text)), beforeLoad !== null,
+      'the page says so when it draws with WebGL 1');
+    await sleep(1000);  // the held picture is on the canvas
+    const shot = path.join(work, beforeLoad ? 'browser-objects-webgl1.png' : 'browser-objects.png');
+    await (await page.$('#canvas')).screenshot({ path: shot });
+    // Pixels differing by more than 10 % in any channel (ImageMagick counts
+    // them on stderr, and exits 1 when there are any).
+    let counted;
+    try {
+      counted = execFileSync('compare', ['-metric', 'AE', '-fuzz', '10%', shot, process.env.QUARROW_NATIVE_PICTURE,
+        path.join(work, beforeLoad ? 'difference-webgl1.png' : 'difference.png')], { stdio: ['ignore', 'ignore', 'pipe'] }).toString();
+    } catch (e) {
+      counted = e.stderr.toString();
+    }
+    const share = Number(counted.trim().split(/\s+/)[0]) / (1024 * 768);
+    console.log(`objects demo${how}: ${(100 * share).toFixed(2)} % of the pixels differ from the native picture by more than 10 %`);
+    assert.ok(share < pictureTolerance, `${(100 * share).toFixed(2)} % of the pixels differ (${counted.trim()})`);
+    // A picture of the scene, not a blank canvas: many colours.
+    const colours = Number(execFileSync('identify', ['-format', '%k', shot]).toString());
+    assert.ok(colours > 1000, `${colours} colours on the canvas`);
+    assert.deepStrictEqual(errorsOf(messages), []);
+    await page.close();
+  });
+}
 
 test('Escape stops a demo played in the page, as on the desktop (and the X key does not)', async () => {
   const { page, messages } = await openGame(browser, argsUrl('--play demos/walk.demo'));

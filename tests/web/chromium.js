@@ -43,11 +43,13 @@ async function launch() {
 
 // A page of the game with its console collected: every message as
 // {type, text}, and the page's uncaught errors as type 'pageerror'.
-async function openGame(browser, url) {
+// `beforeLoad`, if given, runs in the page before its own scripts.
+async function openGame(browser, url, beforeLoad) {
   const page = await browser.newPage();
   const messages = [];
   page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e && e.stack ? e.stack : e) }));
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url);
   return { page, messages };
 }
