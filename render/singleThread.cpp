@@ -17,8 +17,9 @@ void finishPlannedDraws() {}
 bool drawPlanned(const MeshDraw&) { return false; }
 
 // One core: the page has no threads of its own. That also chooses the
-// strict frame order (render/frame.h): each pass waits for the browser's GPU
-// process to finish its frame (glFinish), so that a GPU process slower than
-// the pass holds back every pass a little, instead of letting frames pile up
-// until its queue is full and the page stalls for a second or more.
+// strict frame order (render/frame.h): each pass ends with glFinish and the
+// swap, which kept the browser's GPU process from falling behind in bursts.
+// Chromium takes glFinish for a flush, though: what keeps a timedemo from
+// running ahead of the GPU process is the fence wait in
+// app/browserPlatform.cpp.
 int usableCores() { return 1; }
