@@ -58,9 +58,10 @@ SentCorner sentOf(const DrawnCorner& c) {
   return SentCorner{c.x, c.y, c.z, {byteOf(c.r), byteOf(c.g), byteOf(c.b), byteOf(c.a)}};
 }
 
-// One draw's buffers. Changed corners go to the next of three, not to the
-// one the GPU process may still be drawing an earlier frame from (a browser
-// timedemo runs a few frames ahead of it: app/browserPlatform.cpp).
+// One draw's buffers. Changed corners go to the next of three rather than
+// the one just drawn from, which the GPU process is the likeliest to be
+// drawing still (a browser timedemo runs up to five frames ahead of it:
+// app/browserPlatform.cpp). A ring of six was no faster.
 struct CornerBuffer {
   static constexpr int ring = 3;
   GLuint names[ring] = {};

@@ -33,6 +33,14 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function argsUrl(args) { return url + 'index.html?args=' + encodeURIComponent(args); }
 
+// The walk demo played in a page, some passes into it.
+async function walkDemoPlaying() {
+  const game = await openGame(browser, argsUrl('--play demos/walk.demo'));
+  await lineMatching(game.messages, /^WARNING: using emscripten GL immediate mode/, 60000);
+  await sleep(1500);
+  return game;
+}
+
 async function waitFor(page, fn, arg, timeout = 60000) {
   await page.waitForFunction(fn, { timeout, polling: 50 }, arg);
 }
@@ -130,9 +138,7 @@ for (const [how, beforeLoad] of [['', null], [' with WebGL 2 refused, in WebGL 1
 }
 
 test('Escape stops a demo played in the page, as on the desktop (and the X key does not)', async () => {
-  const { page, messages } = await openGame(browser, argsUrl('--play demos/walk.demo'));
-  await lineMatching(messages, /^WARNING: using emscripten GL immediate mode/, 60000);
-  await sleep(1500);
+  const { page, messages } = await walkDemoPlaying();
   await page.keyboard.press('KeyX');
   await sleep(500);
   assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running');
@@ -343,9 +349,7 @@ test('P pauses the game (no pass, the world still, motion dropped, "Paused" show
 });
 
 test('P pauses a demo played in the page too, and Escape in the pause stops it', async () => {
-  const { page, messages } = await openGame(browser, argsUrl('--play demos/walk.demo'));
-  await lineMatching(messages, /^WARNING: using emscripten GL immediate mode/, 60000);
-  await sleep(1500);
+  const { page, messages } = await walkDemoPlaying();
   await page.keyboard.press('KeyP');
   await sleep(300);
   const at = await page.evaluate(() => quarrowWorld());
