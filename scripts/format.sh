@@ -4,11 +4,13 @@
 #   bash scripts/format.sh --fix      rewrites them in place
 #   bash scripts/format.sh --report   says how many files and lines would change,
 #                                     but does not fail
-# Pinned to clang-format 14 (Debian 12's clang-format-14; CLANG_FORMAT names
-# another binary): versions lay out the same options differently, so a check
-# that took whatever clang-format is installed would pass on one machine and
-# fail on the next. Where clang-format 14 is missing (Debian 13 ships 19
-# only) the check says so and is skipped.
+# Pinned to clang-format 19.1.7, which Debian 12 (clang-format-19
+# 1:19.1.7-3~deb12u1) and Debian 13 (1:19.1.7-3+b1) both ship and
+# scripts/setup.sh installs; CLANG_FORMAT names another binary, which must
+# report the same version: versions lay out the same options differently, so
+# a check that took whatever clang-format is installed would pass on one
+# machine and fail on the next. Without it the check says so and is skipped,
+# except under CI (CI=true), where a missing formatter is a failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:---check}
@@ -17,18 +19,21 @@ case $mode in
   *) echo "usage: format.sh [--check | --fix | --report]" >&2; exit 2 ;;
 esac
 
-tool=${CLANG_FORMAT:-}
+pinned=19.1.7
+# pinned_version BINARY: true when BINARY runs and reports clang-format $pinned.
+pinned_version() {
+  command -v "$1" >/dev/null 2>&1 && "$1" --version | grep -qE "version ${pinned//./\\.}( |$)"
+}
+tool=
+for candidate in ${CLANG_FORMAT:-clang-format-19 clang-format}; do
+  if pinned_version "$candidate"; then
+    tool=$candidate
+    break
+  fi
+done
 if [ -z "$tool" ]; then
-  for candidate in clang-format-14 clang-format; do
-    if command -v "$candidate" >/dev/null 2>&1 &&
-       "$candidate" --version | grep -qE 'version 14\.'; then
-      tool=$candidate
-      break
-    fi
-  done
-fi
-if [ -z "$tool" ]; then
-  echo "format: clang-format 14 not found (scripts/setup.sh installs clang-format-14 where Debian has it): formatting not checked"
+  echo "format: clang-format $pinned not found (scripts/setup.sh installs clang-format-19): formatting not checked" >&2
+  if [ "${CI:-}" = true ]; then exit 1; fi
   exit 0
 fi
 

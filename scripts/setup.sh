@@ -41,12 +41,9 @@ if apt-cache show libsdl1.2-compat >/dev/null 2>&1 || installed libsdl1.2-compat
   packages+=(libsdl2-2.0-0)
 fi
 
-# The format check is pinned to clang-format 14 (scripts/format.sh), which
-# Debian 12 has as clang-format-14; where apt offers no such package (Debian
-# 13 ships 19) the check is skipped.
-if installed clang-format-14 || apt-cache show clang-format-14 >/dev/null 2>&1; then
-  packages+=(clang-format-14)
-fi
+# The format check is pinned to clang-format 19.1.7 (scripts/format.sh),
+# which Debian 12 and Debian 13 both ship as clang-format-19.
+packages+=(clang-format-19)
 
 missing=()
 for p in "${packages[@]}"; do
