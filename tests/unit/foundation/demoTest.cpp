@@ -191,7 +191,9 @@ TEST(DemoFile, AHugeFileIsRefusedAtOnce) {
   } cases[] = {{"", "not a Quarrow demo"}, {header, "line 2: longer than any record"}};
   for (const auto& c : cases) {
     const std::string path = tempPath("huge");
-    { std::ofstream(path) << c.start; }
+    {
+      std::ofstream(path) << c.start;
+    }
     ASSERT_EQ(truncate(path.c_str(), 3LL << 30), 0);
     DemoReader demo;
     std::string error;
@@ -204,7 +206,9 @@ TEST(DemoFile, AHugeFileIsRefusedAtOnce) {
 // Played from a file, a cut-off demo hands out its whole passes.
 TEST(DemoFile, ACutOffFilePlaysItsWholePasses) {
   const std::string path = tempPath("cut");
-  { std::ofstream(path) << header << pass1 << pass2 << "p 3 530 39"; }
+  {
+    std::ofstream(path) << header << pass1 << pass2 << "p 3 530 39";
+  }
   DemoReader demo;
   std::string error;
   ASSERT_TRUE(demo.open(path.c_str(), &error)) << error;
@@ -220,7 +224,9 @@ TEST(DemoFile, ACutOffFilePlaysItsWholePasses) {
 // A file cut shorter after it was checked is not played past what is left.
 TEST(DemoFile, AFileThatChangesWhilePlayingIsNamed) {
   const std::string path = tempPath("shrinks");
-  { std::ofstream(path) << header << pass1 << pass2; }
+  {
+    std::ofstream(path) << header << pass1 << pass2;
+  }
   DemoReader demo;
   std::string error;
   ASSERT_TRUE(demo.open(path.c_str(), &error)) << error;
@@ -255,20 +261,26 @@ TEST(DemoRecorder, WritesAsPartThenNamesTheFile) {
 
 TEST(DemoRecorder, NeverReplacesAFileUnlessAsked) {
   const std::string path = tempPath("keep");
-  { std::ofstream(path) << "precious"; }
+  {
+    std::ofstream(path) << "precious";
+  }
   DemoRecorder recorder;
   std::string error;
   EXPECT_FALSE(recorder.open(path, false, &error));
   EXPECT_EQ(error, "it exists already (--force overwrites it)");
   // A cut-off earlier recording is kept too.
   unlink(path.c_str());
-  { std::ofstream(path + ".part") << "cut off"; }
+  {
+    std::ofstream(path + ".part") << "cut off";
+  }
   EXPECT_FALSE(recorder.open(path, false, &error));
   EXPECT_NE(error.find(".part exists already"), std::string::npos) << error;
   // The file appears while recording: the recording stays in its .part.
   unlink((path + ".part").c_str());
   ASSERT_TRUE(recorder.open(path, false, &error)) << error;
-  { std::ofstream(path) << "precious"; }
+  {
+    std::ofstream(path) << "precious";
+  }
   EXPECT_FALSE(recorder.finish(0, &error));
   EXPECT_EQ(error, path + " appeared while recording");
   EXPECT_EQ(slurp(path), "precious");
@@ -333,7 +345,9 @@ TEST(DemoRecorder, RefusesWhatCannotEndWell) {
 // is never written.
 TEST(DemoRecorder, ForceReplacesALinkNotWhatItLeadsTo) {
   const std::string path = tempPath("link"), target = tempPath("linked");
-  { std::ofstream(target) << "precious"; }
+  {
+    std::ofstream(target) << "precious";
+  }
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
   DemoRecorder recorder;
   std::string error;

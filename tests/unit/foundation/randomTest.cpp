@@ -138,14 +138,18 @@ TEST(MersenneTwister, StartupObjectsSeedWithFiveFive) {
 
 TEST(MersenneTwister, KeyedSeedingForgetsEverythingBefore) {
   const uint32_t key[3] = {7, 8, 9};
-  { MTRand_int32 g(key, 3); }
+  {
+    MTRand_int32 g(key, 3);
+  }
   std::vector<uint32_t> reference = draw(700);
   // Disturb the stream through other objects and seedings, then seed again.
   MTRand_int32::seedValue(1);
   draw(1234);
   MTRand other;
   other.randUnit();
-  { MTRand_int32 g(key, 3); }
+  {
+    MTRand_int32 g(key, 3);
+  }
   EXPECT_EQ(draw(700), reference);
 }
 
@@ -208,9 +212,13 @@ TEST(MersenneTwister, DefaultConstructionSeedsOnlyAnUnseededStream) {
   // seeds with 5489, and a later one leaves the stream where it is.
   MTRand_int32::seedValue(1);
   MTRand_int32::seeded = false;
-  { MTRand first; }
+  {
+    MTRand first;
+  }
   EXPECT_TRUE(MTRand_int32::seeded);
   EXPECT_EQ(MTRand_int32::rand32(), 3499211612u);
-  { MTRand_int32 second; }
+  {
+    MTRand_int32 second;
+  }
   EXPECT_EQ(MTRand_int32::rand32(), 581869302u);
 }
