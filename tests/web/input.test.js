@@ -168,13 +168,13 @@ for (const { name, launch: start } of browsers) {
           modes.push(seen.mode);
         }
       }
-      // The last pass ends the game, and the recording is named.
-      await waitFor(page, () => document.body.dataset.state === 'ended');
-      assert.strictEqual(await page.evaluate(() => document.body.dataset.status), '0');
-      await lineMatching(messages, new RegExp(`^quarrow: recorded ${script.length} passes into input\\.demo$`), 5000);
-      const recorded = recordedPasses(await page.evaluate(() => Module.FS.readFile('input.demo', { encoding: 'utf8' })));
-      assert.strictEqual(recorded.length, script.length, 'a recorded pass for each of the script');
-      assert.deepStrictEqual(errorsOf(messages), []);
+      // The last pass ends the game, and the recording is named. A game that
+      // does not end leaves its passes in the .part, still checked below.
+      const ended = await waitFor(page, () => document.body.dataset.state === 'ended', null, 10000).then(() => true, () => false);
+      const status = await page.evaluate(() => document.body.dataset.status);
+      const file = ended ? 'input.demo' : 'input.demo.part';
+      const recorded = recordedPasses(await page.evaluate((f) => Module.FS.readFile(f, { encoding: 'utf8' }), file));
+      const errors = errorsOf(messages);
       await page.close();
 
       // One case for each rule, with every pass that tries it.
@@ -196,6 +196,13 @@ for (const { name, launch: start } of browsers) {
           assert.deepStrictEqual(got, want);
         });
       }
+      await t.test('the page\'s button ends the recording, a pass recorded for each of the script', async () => {
+        assert.ok(ended, 'the game ended');
+        assert.strictEqual(status, '0');
+        await lineMatching(messages, new RegExp(`^quarrow: recorded ${script.length} passes into input\\.demo$`), 1000);
+        assert.strictEqual(recorded.length, script.length);
+        assert.deepStrictEqual(errors, []);
+      });
     });
 
     // Escape stops a demo at the first look after it is pressed, however
@@ -249,7 +256,9 @@ for (const { name, launch: start } of browsers) {
         const line = await lineMatching(messages, /stopped at pass/, 5000);
         const stoppedAt = Number(line.match(/^quarrow: demo demos\/walk\.demo stopped at pass (\d+) of 1437$/)[1]);
         if (paused) {
-          assert.deepStrictEqual([before, after, stoppedAt], [before, before, before], 'stopped in the pause, with no further pass');
+          // (The game may have ended by the time `after` is read.)
+          assert.ok(after === before || after === Infinity, `no pass in the pause: ${before}, then ${after}`);
+          assert.strictEqual(stoppedAt, before, 'stopped in the pause, with no further pass');
         } else {
           assert.ok(stoppedAt >= before && stoppedAt <= after, `stopped at pass ${stoppedAt}, tapped in passes ${before} to ${after}`);
         }
