@@ -58,14 +58,14 @@ extern "C" int TTF_WasInit() {
 // add to the 50 ms, as on the desktop where the drawing overlaps the sleep.
 // A pass that took 50 ms or more still yields once, for the page to draw.
 // While the page says the game is paused (Pointer Lock lost, or P), no pass
-// runs; Escape held in a paused demo lets the loop go on to stop it, with no
-// further pass. The page may also hold the game after a given pass
+// runs; Escape held or tapped in a paused demo lets the loop go on to stop
+// it, with no further pass. The page may also hold the game after a given pass
 // (holdAfterPass), for a test or a benchmark to look at that pass's world.
 // JavaScript inside: clang-format would read it as C++.
 // clang-format off
 EM_JS(int, browserPaused, (), {
   var input = Module.quarrowInput;
-  if (input.escape) return 0;
+  if (input.escape || (input.tappedKeys & (1 << 9))) return 0;
   return input.paused || (input.holdAfterPass > 0 && input.passes >= input.holdAfterPass) ? 1 : 0;
 });
 // clang-format on

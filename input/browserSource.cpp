@@ -59,8 +59,16 @@ EM_JS(void, forgetBrowserPresses, (), {
   Module.quarrowInput.tappedKeys = 0;
   Module.quarrowInput.tappedButtons = 0;
 });
-// Escape while a demo plays (which takes no Pointer Lock, so the page sees it).
-EM_JS(int, browserEscapeHeld, (), { return Module.quarrowInput.escape ? 1 : 0; });
+// Escape while a demo plays (which takes no Pointer Lock, so the page sees
+// it): held, or pressed and released since the last look, which is then
+// forgotten. A tap shorter than a pass stops the demo as on the desktop.
+EM_JS(int, browserEscapeHeld, (), {
+  var input = Module.quarrowInput;
+  var escapeBit = 1 << 9;
+  var tapped = (input.tappedKeys & escapeBit) != 0;
+  input.tappedKeys &= ~escapeBit;
+  return input.escape || tapped ? 1 : 0;
+});
 
 static int pointerX = 0, pointerY = 0;    // the pointer as classic SDL would hold it
 static bool started = false;              // the first pass has been reported

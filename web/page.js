@@ -270,7 +270,12 @@
 
   function onKey(event, down) {
     // Escape stops a demo (or ends its held picture), as on the desktop.
-    if (event.code === 'Escape' && !live && state === 'running') input.escape = down;
+    // A tap shorter than a pass counts at the next look, as the desktop
+    // latches it (input/browserSource.cpp forgets it once read).
+    if (event.code === 'Escape' && !live && state === 'running') {
+      input.escape = down;
+      if (down && !event.repeat) input.tappedKeys |= 1 << escapeBit;
+    }
     if (event.code in playerKeys) {
       if (event.code === screenshotKey) event.preventDefault();
       if (down && !event.repeat && state === 'running' && playerKeysWanted) playerKeys[event.code]();

@@ -63,3 +63,5 @@ PY
 
 QUARROW_URL="http://127.0.0.1:$port/" QUARROW_WORK="$work" QUARROW_NATIVE_PICTURE="$work/native-objects.png" \
   QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world" node "$here/browser.test.js"
+# The page's input against the desktop's, rule by rule.
+QUARROW_URL="http://127.0.0.1:$port/" node "$here/input.test.js"
