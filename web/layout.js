@@ -50,11 +50,12 @@
   // A visitor with neither a mouse nor a touch screen (a television, a
   // screen reader's keyboard alone) is told what the game needs.
   // Any pointer seen at all proves the browser wrong (a headless one says
-  // it has none).
+  // it has none): the line is then blanked, keeping its place, so that
+  // nothing under it moves between a press and its release.
   if (matchMedia('(any-pointer: none)').matches && !(navigator.maxTouchPoints > 0)) {
     noPointer.hidden = false;
     const seen = () => {
-      noPointer.hidden = true;
+      noPointer.style.visibility = 'hidden';
       window.removeEventListener('pointermove', seen, true);
       window.removeEventListener('pointerdown', seen, true);
     };

@@ -48,16 +48,20 @@
     const box = document.createElement('input');
     box.type = 'checkbox';
     box.checked = calm;
-    box.addEventListener('change', () => setCalm(box.checked));
+    box.addEventListener('change', () => setCalm(box.checked, true));
     label.append(box, ' ' + text);
     helpCalm.appendChild(label);
   }
-  function setCalm(on) {
+  // Only the visitor's own choice is remembered: until then the page
+  // follows the system's.
+  function setCalm(on, chosen) {
     calm = on;
-    try {
-      localStorage.setItem(calmKey, on ? 'on' : 'off');
-    } catch (e) {
-      // Not remembered; this page still uses it.
+    if (chosen) {
+      try {
+        localStorage.setItem(calmKey, on ? 'on' : 'off');
+      } catch (e) {
+        // Not remembered; this page still uses it.
+      }
     }
     // Before the start the game's command line still follows it.
     if (page.state() !== 'running' && page.state() !== 'ended') {
@@ -66,8 +70,8 @@
     }
     showCalm();
   }
-  calmBox.addEventListener('change', () => setCalm(calmBox.checked));
-  setCalm(calm);
+  calmBox.addEventListener('change', () => setCalm(calmBox.checked, true));
+  setCalm(calm, false);
   page.calm = () => calm;
 
   // --- recording ----------------------------------------------------------------
