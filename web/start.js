@@ -14,6 +14,7 @@
   const page = window.quarrowPage;
   const calmBox = document.getElementById('calm');
   const helpCalm = document.getElementById('helpCalm');
+  const calmLater = document.getElementById('calmLater');
   const recordingNote = document.getElementById('recordingNote');
   const recordingBadge = document.getElementById('recordingBadge');
   const calmKey = 'quarrow-calm';
@@ -42,7 +43,9 @@
     calmBox.checked = calm;
     const now = calm ? 'on' : 'off';
     let text = 'Calm picture: ' + now + '.';
-    if (page.state() === 'running' && calm !== calmAtStart()) text += ' (From the next start of the page.)';
+    const later = page.state() === 'running' && calm !== calmAtStart() ? '(From the next start of the page.)' : '';
+    if (later) text += ' ' + later;
+    calmLater.textContent = later;
     helpCalm.textContent = '';
     const label = document.createElement('label');
     const box = document.createElement('input');
