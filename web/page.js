@@ -2,7 +2,10 @@
 // line names, starts the game (at once for a demo, else on the first click),
 // and collects the input that input/browserSource.cpp turns into what
 // classic SDL 1.2 reports. The command line comes from ?args=..., words
-// split at blanks, as a shell would split a plain command.
+// split at blanks, as a shell would split a plain command. Beside it,
+// layout.js sizes the picture and goes fullscreen, start.js fills in the
+// start screen and the calm setting, touch.js plays by touch; they share
+// window.quarrowPage with this script.
 'use strict';
 
 (function () {
