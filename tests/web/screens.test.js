@@ -56,18 +56,25 @@ async function onCanvas(page, fx, fy) {
 }
 
 // Fingers on the screen through the DevTools protocol: `points` are all the
-// fingers down after the change ({x, y, id}).
+// fingers down after the change ({x, y, id}). Each event carries its own
+// time, which Chromium gives the page's events: the time now, or with
+// `after` that many seconds after the event before (true: 20 ms), so that a
+// tap is a tap however long a loaded machine takes to pass the events on.
 async function touchSession(page) {
   const cdp = await page.createCDPSession();
-  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {
-    type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 1, radiusY: 1, force: 1 })) });
+  let last = 0;
+  const send = (type, points, after) => {
+    last = after ? last + (after === true ? 0.02 : after) : Math.max(last + 0.001, Date.now() / 1000);
+    return cdp.send('Input.dispatchTouchEvent', { type, timestamp: last,
+      touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 1, radiusY: 1, force: 1 })) });
+  };
   return {
-    start: (points) => send('touchStart', points),
-    move: (points) => send('touchMove', points),
-    end: (points) => send('touchEnd', points),
+    start: (points, after) => send('touchStart', points, after),
+    move: (points, after) => send('touchMove', points, after),
+    end: (points, after) => send('touchEnd', points, after),
     async tap(p) {
       await send('touchStart', [p]);
-      await send('touchEnd', []);
+      await send('touchEnd', [], true);
     },
   };
 }
@@ -80,6 +87,18 @@ async function runTo(page, n) {
   await waitFor(page, (m) => Module.quarrowInput.passes >= m, n);
   await sleep(150);  // the hold is reached during the wait after that pass
   assert.strictEqual(await passes(page), n, 'held after pass ' + n);
+}
+
+// Resolves once the page has measured its bar at the window's present size
+// (web/layout.js does on the resize, or at the bar's next layout).
+async function settled(page) {
+  await sleep(100);
+  await waitFor(page, () => {
+    const bar = document.getElementById('bar');
+    const style = getComputedStyle(bar);
+    const height = Math.ceil(bar.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom));
+    return document.documentElement.style.getPropertyValue('--bar-height') === height + 'px';
+  }, null, 10000);
 }
 
 // The boxes of the canvas and the bar, and the window.
@@ -148,6 +167,7 @@ async function cellPicked(viewport, byTouch) {
   await runTo(page, 20);
   const after = await world(page);
   if (byTouch) await fingers.end([]);
+  await settled(page);
   const layout = await layoutOf(page);
   assert.deepStrictEqual(errorsOf(messages), []);
   await page.close();
@@ -178,17 +198,17 @@ test('the page follows a resize and a turn: the picture grows and shrinks, the b
   for (const [what, viewport] of [['laptop', laptop], ['narrow', { width: 600, height: 900 }],
     ['wide and low', { width: 1600, height: 500 }], ['phone', phone], ['phone turned', phoneLandscape]]) {
     await page.setViewport(viewport);
-    await sleep(300);
+    await settled(page);
     const layout = await layoutOf(page);
     assertInView(layout, what);
     assert.ok(layout.scroll[1] <= layout.height + 1, `${what}: nothing to scroll (${layout.scroll})`);
   }
   // Upright, the phone is asked to turn; sideways, not.
   await page.setViewport(phone);
-  await sleep(300);
+  await settled(page);
   assert.ok(await page.$eval('#turn', (e) => !e.hidden), 'upright: asked to turn');
   await page.setViewport(phoneLandscape);
-  await sleep(300);
+  await settled(page);
   assert.ok(await page.$eval('#turn', (e) => e.hidden), 'sideways: not asked');
   assert.deepStrictEqual(errorsOf(messages), []);
   await page.close();
@@ -228,6 +248,7 @@ test('F and the button enter and leave fullscreen: the picture fills the screen 
     const pausedAt = await passes(page);
     await sleep(500);
     assert.strictEqual(await passes(page), pausedAt, `${how}: paused`);
+    await settled(page);
     assertInView(await layoutOf(page), `${how}: back in the window`);
     const back = await onCanvas(page, 0.5, 0.5);
     await page.mouse.click(back.x, back.y);
@@ -281,14 +302,19 @@ test('touch: a drag walks the player, a tap of an on-screen key acts, a two-fing
   const tapped = await touchRun(holdAt, async (page, fingers) => {
     const p = await onCanvas(page, 0.5, 0.6);
     await fingers.start([{ ...p, id: 7 }]);
-    await fingers.move([{ x: p.x + 4, y: p.y - 4, id: 7 }]);
-    await fingers.end([]);
+    await fingers.move([{ x: p.x + 4, y: p.y - 4, id: 7 }], true);
+    await fingers.end([], true);
     assert.deepStrictEqual(await page.evaluate(() => Module.quarrowInput.moves), [], 'a tap sends no motion');
     await runTo(page, 12);
     assert.strictEqual((await world(page)).mode, 1, 'the tap is the left button: editing');
     await fingers.tap({ ...p, id: 8 });
     await runTo(page, 14);
     assert.strictEqual((await world(page)).mode, 0, 'and back to walking');
+    // Held 400 ms: no tap, and (not moved) no motion either.
+    await fingers.start([{ ...p, id: 9 }]);
+    await fingers.end([], 0.4);
+    assert.deepStrictEqual(await page.evaluate(() => [Module.quarrowInput.moves, Module.quarrowInput.tappedButtons]),
+      [[], 0], 'a long press is no tap');
   });
   // The up arrow touched for less than a pass: the latch counts it.
   const keyed = await touchRun(holdAt, async (page) => {
@@ -312,9 +338,11 @@ test('touch: a drag walks the player, a tap of an on-screen key acts, a two-fing
   const fingers = await touchSession(page);
   const a = await onCanvas(page, 0.4, 0.5), b = await onCanvas(page, 0.6, 0.5);
   await fingers.start([{ ...a, id: 11 }]);
-  await fingers.start([{ ...a, id: 11 }, { ...b, id: 12 }]);
-  await fingers.end([{ ...a, id: 11 }]);
-  await fingers.end([]);
+  await fingers.start([{ ...a, id: 11 }, { ...b, id: 12 }], true);
+  await fingers.end([{ ...a, id: 11 }], true);
+  await fingers.end([], true);
+  assert.deepStrictEqual(await page.evaluate(() => [Module.quarrowInput.tappedButtons, Module.quarrowInput.paused]),
+    [4, false], 'the right button latched');
   await runTo(page, holdAt + 3);
   const after = await world(page);
   assert.strictEqual(after.shapeSeed, keyed.world.shapeSeed + 1, 'a new shape');
@@ -382,8 +410,8 @@ test('touch: a recording made by touch (walking, editing, a new shape, a key), d
   await runTo(page, at + 8);
   await fingers.end([]);
   await fingers.start([{ ...c, id: 6 }]);
-  await fingers.start([{ ...c, id: 6 }, { x: c.x + 40, y: c.y, id: 7 }]);
-  await fingers.end([]);
+  await fingers.start([{ ...c, id: 6 }, { x: c.x + 40, y: c.y, id: 7 }], true);
+  await fingers.end([], true);
   await runTo(page, at + 12);
   await page.evaluate(() => { Module.quarrowInput.holdAfterPass = 0; });
   const end = await (await page.$('#endRecording')).boundingBox();
