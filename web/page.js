@@ -49,6 +49,8 @@
   const buttonMasks = [1, 2, 4];  // left, middle, right, as SDL 1.2's button mask
 
   // Read by the game once a pass (input/browserSource.cpp, app/browserPlatform.cpp).
+  // `moves` holds relative motions [dx, dy] and absolute entries [x, y, true]
+  // (a target in game pixels, for a pointer followed by its position).
   const input = {
     moves: [], buttons: 0, keys: 0, tappedButtons: 0, tappedKeys: 0, paused: false, passes: 0, holdAfterPass: 0,
     escape: false,
