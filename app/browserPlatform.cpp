@@ -142,13 +142,15 @@ void waitForNextPass(const timespec& passStart, bool timed) {
 
 // What the page can learn of the world between two passes (the browser tests
 // and benchmark read it): a JSON object of the digest, the player's place and
-// shape, the interaction mode and the level. Valid until the next call.
+// shape, the interaction mode, the level and the cell under the pointer.
+// Valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quarrowWorldState() {
   static char line[256];
   std::snprintf(line, sizeof line,
                 "{\"digest\":\"%016" PRIx64
                 "\",\"playerX\":%.9g,\"playerZ\":%.9g,\"shapeSeed\":%d,"
-                "\"mode\":%d,\"level\":%d}",
-                worldDigest(), double(playerX), double(playerZ), playerShapeSeed, interactionMode, level);
+                "\"mode\":%d,\"level\":%d,\"cursorCol\":%d,\"cursorRow\":%d}",
+                worldDigest(), double(playerX), double(playerZ), playerShapeSeed, interactionMode, level, cursorCol,
+                cursorRow);
   return line;
 }
