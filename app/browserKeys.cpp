@@ -17,6 +17,7 @@
 #include "app/gameState.h"
 #include "app/playerKeys.h"
 #include "input/requests.h"
+#include "render/frame.h"
 #include "render/helpText.h"
 #include "render/overlay.h"
 
@@ -69,3 +70,10 @@ void drawOverlays() {
   }
   browserFrameDrawn();
 }
+
+// The page's calm setting (its toggle, C, and what it remembers) reaches the
+// picture through these: Module._quarrowSetCalm(1 or 0) at any time between
+// passes, Module._quarrowCalm() to read it back. `--calm` in the arguments
+// starts with it, as on the desktop.
+extern "C" EMSCRIPTEN_KEEPALIVE void quarrowSetCalm(int on) { setCalmPicture(on != 0); }
+extern "C" EMSCRIPTEN_KEEPALIVE int quarrowCalm() { return calmPicture() ? 1 : 0; }

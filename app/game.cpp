@@ -340,6 +340,7 @@ int runGame(const GameOptions& options) {
   if (session.recording()) inputSource = recordingSource(inputSource, &session.capture);
   if (session.playing()) inputSource = playbackSource(&session.pass);
   startPlayerKeys(options.mode != GameOptions::TimeDemo);
+  setCalmPicture(options.calm);
   buildBackdropTexture();
   generateFirstSector();
   SDL_PumpEvents();

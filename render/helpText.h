@@ -29,6 +29,7 @@ inline constexpr ControlRow helpRows[] = {
     {"F1 or H", "show or hide this help", "same", "same"},
     {"P", "pause or go on", "same", "same"},
     {"F12", "save a screenshot", "same", "same"},
+    {"C", "calm picture on or off (no blinking, shaking or flashes)", "same", "same"},
 };
 
 inline constexpr const char* helpTitle = "Quarrow controls. Mode: ";
