@@ -104,6 +104,7 @@ void FlashAnalyser::addFrame(const uint8_t* rgb) {
     }
     return double(worstWindow(mask_)) / area;
   };
+  figures_.lastChanging = changing;
   bool failing = false;
   if (changing > 0) {
     const double s = share(&generalBits_, true);

@@ -33,6 +33,7 @@ struct FlashFigures {
   double worstChangeShare = 0;       // largest share of a window's pixels making a general transition in one frame
   long worstChangeFrame = -1;        // where that was
   int mostTransitionsInASecond = 0;  // of any pixel, general
+  long lastChanging = 0;             // pixels making a general transition in the last frame
   bool fails() const { return failingFrames > 0; }
 };
 

@@ -3,8 +3,9 @@
 // flashing (tests/tools/flashAnalyser.h): a screening tool, not a certified
 // test. Each frame is read from GL just before its swap, in the strict
 // frame order, so that frame N is pass N's picture.
-//   flash-screen [--must-pass] [--frames FIRST-LAST DIR] GAME-OPTIONS...
+//   flash-screen [--must-pass] [--trace] [--frames FIRST-LAST DIR] GAME-OPTIONS...
 // --must-pass: exit 5 when the picture fails (after the game's own status).
+// --trace: prints, for each frame, how many pixels made a general transition.
 // --frames: also writes frames FIRST to LAST (from 0) into DIR as PPM files.
 // Prints one line of figures.
 #include <GL/gl.h>
@@ -29,6 +30,7 @@ const int width = 1024, height = 768;
 std::unique_ptr<FlashAnalyser> analyser;
 long frame = 0;
 long firstSaved = -1, lastSaved = -1;
+bool trace = false;
 std::string saveFolder;
 
 // The framebuffer the game drew into (sdl12-compat draws into its own
@@ -69,6 +71,7 @@ void SDL_GL_SwapBuffers(void) {
   if (SDL_GetVideoSurface() != nullptr && SDL_GetVideoSurface()->w == width) {
     analyser->addFrame(pixels.data());
     if (frame >= firstSaved && frame <= lastSaved) savePicture(pixels, frame);
+    if (trace) std::printf("frame %ld changing %ld\n", frame, analyser->figures().lastChanging);
     ++frame;
   }
   real();
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
   for (; first < argc; ++first) {
     if (std::strcmp(argv[first], "--must-pass") == 0) {
       mustPass = true;
+    } else if (std::strcmp(argv[first], "--trace") == 0) {
+      trace = true;
     } else if (std::strcmp(argv[first], "--frames") == 0 && first + 2 < argc) {
       if (std::sscanf(argv[first + 1], "%ld-%ld", &firstSaved, &lastSaved) != 2) {
         std::fprintf(stderr, "flash-screen: --frames FIRST-LAST DIR\n");
