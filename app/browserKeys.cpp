@@ -32,6 +32,9 @@ EM_JS(void, browserHelpRow, (const char* input, const char* walking, const char*
     Module.quarrowHelpRow([UTF8ToString(input), UTF8ToString(walking), UTF8ToString(editing), UTF8ToString(object)]);
   }
 });
+EM_JS(void, browserKeyUse, (const char* key, const char* does), {
+  if (Module.quarrowKeyUse) Module.quarrowKeyUse(UTF8ToString(key), UTF8ToString(does));
+});
 EM_JS(void, browserHelpTitle, (const char* title), {
   if (Module.quarrowHelpTitle) Module.quarrowHelpTitle(UTF8ToString(title));
 });
@@ -44,6 +47,10 @@ static int titledMode = -1;  // the mode the page's help title names
 
 void startPlayerKeys(bool) {
   for (const ControlRow& row : helpRows) browserHelpRow(row.input, row.walking, row.editing, row.object);
+  // The page's key table: the keys of the one list that act in the page.
+  for (const KeyUse& k : allKeys) {
+    if (k.where & InPage) browserKeyUse(k.key, k.does);
+  }
   titledMode = -1;
 }
 
