@@ -35,8 +35,9 @@ inline constexpr ControlRow helpRows[] = {
 // Every key that the game or its page gives a meaning, in one list, so that
 // a key given a new use is checked against all the others
 // (tests/unit/render/keysTest.cpp): its name as the help writes it, where it
-// acts, and what it does. The browser hands the list to the page
-// (app/browserKeys.cpp), whose key table is made from it.
+// acts, and what it does. The browser hands the keys that act in the page to
+// the page at start (app/browserKeys.cpp, Module.quarrowKeyUse), for its key
+// table.
 enum KeyPlace : unsigned { OnDesktop = 1, InPage = 2, Everywhere = OnDesktop | InPage };
 struct KeyUse {
   const char* key;
