@@ -62,7 +62,7 @@ void stopPlayerKeys() {}
 // Called by the frame after the scene, before the flush: the canvas holds
 // the whole picture here, and is not yet cleared.
 void drawOverlays() {
-  const int mode = interactionMode >= 0 && interactionMode < 3 ? interactionMode : 0;
+  const int mode = shownMode(interactionMode);
   if (mode != titledMode) {
     browserHelpTitle((std::string(helpTitle) + helpModeNames[mode]).c_str());
     titledMode = mode;

@@ -77,7 +77,8 @@ static void planLand(FrameDraws& frame) {
   frame.add(terrainDrawOf(float(-renderUnitsOf(cameraX)), 0, float(-renderUnitsOf(cameraZ)), float(0.1), 0, false, 30,
                           0, -25, float(-40 - 10.0 * cameraHeight), float(-55 - 10.0 * cameraHeight), false, 1));
   const double focusX = renderUnitsOf(cameraX), focusZ = renderUnitsOf(cameraZ);
-  const float distance = float(std::fabs(2.0 * originZ + focusZ) + std::fabs(2.0 * originX + focusX));
+  const float distance =
+      float(std::fabs(renderUnitsOfOrigin(originZ) + focusZ) + std::fabs(renderUnitsOfOrigin(originX) + focusX));
   // The mirrored copy is drawn at twice the camera's offset.
   const double mirrorUnits = worldUnitsPerRenderUnit / 2;
   frame.add(terrainDrawOf(float(-cameraX / mirrorUnits), 0, float(20 - cameraZ / mirrorUnits), -1, 0, true, -10, 0, 0,
@@ -132,8 +133,8 @@ static void planFrame(PlannedFrame& f) {
   f.cameraHeight = cameraHeight;
   f.flash = flashActive == 1;
   const double focusX = renderUnitsOf(cameraX), focusZ = renderUnitsOf(cameraZ);
-  f.mirrorShiftX = float((focusX - 2.0 * originX) / 20);
-  f.mirrorShiftZ = float((focusZ - 2.0 * originZ) / 20);
+  f.mirrorShiftX = float((focusX - renderUnitsOfOrigin(originX)) / 20);
+  f.mirrorShiftZ = float((focusZ - renderUnitsOfOrigin(originZ)) / 20);
   planDrawsOf(f.frame, f.state.highlight);
 }
 

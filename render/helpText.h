@@ -5,6 +5,8 @@
 // over), with its own keys in the rows of the keys the browser keeps.
 #pragma once
 
+#include "app/gameState.h"
+
 struct ControlRow {
   const char* input;
   const char* walking;
@@ -32,4 +34,4 @@ inline constexpr ControlRow helpRows[] = {
 };
 
 inline constexpr const char* helpTitle = "Quarrow controls. Mode: ";
-inline constexpr const char* helpModeNames[3] = {"Walking", "Editing", "Object"};  // by interactionMode
+inline constexpr const char* helpModeNames[modeCount] = {"Walking", "Editing", "Object"};  // by interactionMode

@@ -188,7 +188,7 @@ OverlayImage makeHelpPanel(TTF_Font* font, int mode) {
   height += skip;
   Canvas canvas(width, height);
   int y = padding;
-  putText(canvas, font, std::string(helpTitle) + helpModeNames[mode >= 0 && mode < 3 ? mode : 0], padding, y);
+  putText(canvas, font, std::string(helpTitle) + helpModeNames[shownMode(mode)], padding, y);
   y += skip + skip / 2;
   size_t cell = 0;
   for (size_t r = 0; r < sizeof helpRows / sizeof helpRows[0]; ++r) {
@@ -221,7 +221,7 @@ void drawOverlays() {
   if (overlayPlan.help == nullptr && overlayPlan.capture == nullptr && overlayPlan.noticeCount == 0) return;
   enter2D();
   if (overlayPlan.help != nullptr) {
-    const OverlayImage& panel = overlayPlan.help[interactionMode >= 0 && interactionMode < 3 ? interactionMode : 0];
+    const OverlayImage& panel = overlayPlan.help[shownMode(interactionMode)];
     glEnable(GL_TEXTURE_2D);
     drawImageAt(panel, (screenWidth - panel.width) / 2, (screenHeight - panel.height) / 2);
     glDisable(GL_TEXTURE_2D);
