@@ -35,16 +35,19 @@ struct FrameDraws {
   void add(const MeshDraw& d) { draws[count++] = d; }
 };
 
-// A frame as the pass hands it over to be drawn: all the drawing reads but
-// the meshes, the backdrop and level text textures (with the text's size),
-// which only start-up and a pass write, and the window size, fixed since
-// start-up. Made on the main thread by renderFrame; the drawing, wherever it
-// runs, only reads it.
+// A frame as the pass hands it over to be drawn: everything the drawing
+// reads but the meshes, which nothing writes while a frame is out. Made on
+// the main thread by renderFrame, as the pass's last step; the drawing,
+// wherever it runs, reads only this and the meshes, so what the main thread
+// does while the frame is out (a notice, a recording's pass) cannot reach it.
 struct PlannedFrame {
   FrameState state;                  // the jitter and the highlight
   float shake, cameraHeight;         // the camera's shake and offset
   bool flash;                        // flashActive was 1: the sky turns grey
   float mirrorShiftX, mirrorShiftZ;  // where the mirrored copy of the land is moved
+  unsigned int backdropTexture;      // backdropTexture
+  LevelTextImage levelText;          // textTexture with textWidth and textHeight
+  OverlayFrame overlays;             // what shows over the scene, with the mode and the window size
   FrameDraws frame;
 };
 
@@ -92,7 +95,8 @@ static void drawLand(const PlannedFrame& f, DrawCursor& draws) {
   draws.drawNext();
   glPushMatrix();
   glRotatef(180, 1, 0, 0);
-  drawLevelText(Vec3{float(-1.8), float(f.cameraHeight + 4.0), float(f.cameraHeight + 3.0)}, float(0.0015));
+  drawLevelText(f.levelText, Vec3{float(-1.8), float(f.cameraHeight + 4.0), float(f.cameraHeight + 3.0)},
+                float(0.0015));
   glPopMatrix();
   glPushMatrix();
   glTranslatef(f.mirrorShiftX, 2.5, f.mirrorShiftZ);
@@ -135,6 +139,9 @@ static void planFrame(PlannedFrame& f) {
   const double focusX = renderUnitsOf(cameraX), focusZ = renderUnitsOf(cameraZ);
   f.mirrorShiftX = float((focusX - renderUnitsOfOrigin(originX)) / 20);
   f.mirrorShiftZ = float((focusZ - renderUnitsOfOrigin(originZ)) / 20);
+  f.backdropTexture = backdropTexture;
+  f.levelText = LevelTextImage{textTexture, textWidth, textHeight};
+  f.overlays = planOverlayFrame(interactionMode, screenWidth, screenHeight);
   planDrawsOf(f.frame, f.state.highlight);
 }
 
@@ -155,7 +162,7 @@ static void drawPlannedFrame() {
   placeCamera(f);
   glPushMatrix();
   glRotatef(180, 1, 0, 0);
-  drawBackdrop();
+  drawBackdrop(f.backdropTexture);
   glPopMatrix();
   DrawCursor draws = {f.frame, 0};
   planDraws(f.frame.draws, f.frame.count);
@@ -165,7 +172,7 @@ static void drawPlannedFrame() {
   while (draws.next < f.frame.count) draws.drawNext();  // the entities
   glPopMatrix();
   finishPlannedDraws();
-  drawOverlays();
+  drawOverlays(f.overlays);
   if (strictFrameOrder()) {
     glFinish();
     SDL_GL_SwapBuffers();
