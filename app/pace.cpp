@@ -28,8 +28,8 @@
 // own pace. Without the variable none of this runs.
 namespace {
 
-int stepPipe = -1;         // the read end while the driver steps the game, else -1
-std::string endedPipe;     // the pipe whose driver has gone: the game runs on at its own pace
+int stepPipe = -1;      // the read end while the driver steps the game, else -1
+std::string endedPipe;  // the pipe whose driver has gone: the game runs on at its own pace
 
 // Leaves step mode for the rest of the run, saying why when it is a fault.
 void stopStepping(const char* path, const char* why, const char* detail) {

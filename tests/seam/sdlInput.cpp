@@ -282,4 +282,3 @@ int XSync(Display* display, Bool) {
   state.calls.push_back(display == reinterpret_cast<Display*>(&standInDisplay) ? "XSync" : "XSync on another display");
   return 1;
 }
-

@@ -579,7 +579,7 @@ TEST_F(Spine, StartUpFailureStopsWithOneLineAndStatusOne) {
 // pace, and never opens the pipe again. Without the variable, or with one
 // that names no pipe, nothing waits and nothing syncs.
 class StepMode : public ::testing::Test {
- protected:
+protected:
   std::string folder, pipe;
   const timespec passStart = {};
 
