@@ -78,7 +78,7 @@ def wait_until(pid, what, ready):
         if not alive(pid):
             raise Ended("the game ended before %s" % what())
         if time.monotonic() > deadline:
-            raise Ended("no %s within %d s" % (what(), TIMEOUT))
+            raise Ended("waited %d s for %s" % (TIMEOUT, what()))
         time.sleep(0.001)
 
 
@@ -93,7 +93,8 @@ def open_pipe(pid, pipe):
             raise Ended("cannot open the step pipe %s: %s" % (pipe, e.strerror))
         fcntl.fcntl(end, fcntl.F_SETFL, fcntl.fcntl(end, fcntl.F_GETFL) & ~os.O_NONBLOCK)
         return end
-    return wait_until(pid, lambda: "the game's first wait in step mode (is QUARROW_STEP_FIFO set?)", attempt)
+    return wait_until(pid, lambda: "the game's first wait in step mode (was it started with QUARROW_STEP_FIFO?)",
+                      attempt)
 
 
 def read_steps(path):
