@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/browserNames.h"
 #include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/pace.h"
@@ -131,6 +132,7 @@ EM_JS(void, browserYield, (), {
 // clang-format on
 
 void waitForNextPass(const timespec& passStart, bool timed) {
+  checkEmscriptenNames();  // once, now that the first frame is drawn
   if (timed) {
     browserYield();
     return;

@@ -20,6 +20,18 @@
 #                             sign and the notices, and takes the screenshots)
 # The result is quarrow.js and quarrow.wasm; web/ holds the page around them.
 
+# The Emscripten versions the browser build has been tried with: Debian 12's
+# and Debian 13's. The game leans on a few of Emscripten's private JavaScript
+# names, which another version may rename (app/browserNames.cpp lists them and
+# checks them at the first frame); any other version gets one warning here.
+# EMSCRIPTEN_VERSION comes from Emscripten's toolchain file.
+set(QUARROW_TRIED_EMSCRIPTEN 3.1.6 3.1.69)
+if(NOT EMSCRIPTEN_VERSION IN_LIST QUARROW_TRIED_EMSCRIPTEN)
+  list(JOIN QUARROW_TRIED_EMSCRIPTEN " and " tried)
+  message(WARNING "Emscripten '${EMSCRIPTEN_VERSION}': the browser build has been tried with Emscripten ${tried} only; "
+    "the game checks the private Emscripten names it uses when it draws its first frame (app/browserNames.cpp)")
+endif()
+
 # The inspector runs under node: a file system with the real folders (demo
 # paths as the native inspector takes them), the exit status passed on.
 # build-web/quarrow-world runs it with the native inspector's arguments;
@@ -47,6 +59,8 @@ set(QUARROW_WEB_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "The folder to deploy")
 
 add_library(quarrow_web_platform STATIC ${BROWSER_PLATFORM_SOURCES})
 target_link_libraries(quarrow_web_platform PUBLIC quarrow_world)
+# Named in the message of the private names' check (app/browserNames.cpp).
+target_compile_definitions(quarrow_web_platform PRIVATE "QUARROW_EMSCRIPTEN_VERSION=\"${EMSCRIPTEN_VERSION}\"")
 
 add_executable(quarrow-web ${BROWSER_MAIN})
 set_target_properties(quarrow-web PROPERTIES OUTPUT_NAME quarrow)
