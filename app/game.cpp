@@ -162,27 +162,37 @@ struct DemoSession {
 }  // namespace
 
 // Loads the demo to play or opens the recording, before anything starts:
-// a bad file ends the run with status 2.
-static bool prepareDemo(DemoSession& session) {
+// a bad file ends the run with status 2. Checking a large demo takes a
+// while, and a signal then ends it too, with status 0. Returns the status
+// the run ends with, or -1 when it goes on.
+static int prepareDemo(DemoSession& session) {
   std::string error;
   const char* path = session.options.demoPath.c_str();
-  if (session.playing() && !session.demo.open(path, &error)) {
+  if (session.playing() && !session.demo.open(path, &error, &terminationRequested)) {
     std::fprintf(stderr, "quarrow: demo %s: %s\n", path, error.c_str());
-    return false;
+    return session.demo.stopped() ? 0 : 2;
   }
   if (session.recording()) {
-    if (!session.recorder.open(session.options.demoPath, session.options.force, &error)) {
+    if (!session.recorder.open(session.options.demoPath, session.options.force, &error, &terminationRequested)) {
       std::fprintf(stderr, "quarrow: cannot record into %s: %s\n", path, error.c_str());
-      return false;
+      return 2;
     }
-    // A file size limit makes a write fail like a full disk, and is handled
-    // like one, instead of ending the game in the middle of a record.
-    std::signal(SIGXFSZ, SIG_IGN);
     std::printf("quarrow: recording into %s (named %s when the game ends)\n", session.recorder.partPath().c_str(),
                 path);
     std::fflush(stdout);
   }
-  return true;
+  return -1;
+}
+
+// Says at once what happened to the .part under the recorder (removed and
+// made again, or moved), on stderr and in the scene.
+static void noteRecordingFile(DemoSession& session) {
+  const std::string notice = session.recorder.takeNotice();
+  if (notice.empty()) return;
+  std::fprintf(stderr, "quarrow: recording: %s\n", notice.c_str());
+  showNotice(notice.find(" was removed") != std::string::npos ? "Recording file removed: made again"
+                                                               : "Recording file moved: recording goes on",
+             recordingNoticeSeconds, true);
 }
 
 // Writes the pass just made into the recording. The first write that fails
@@ -192,7 +202,15 @@ static void recordPass(DemoSession& session) {
   if (session.recorder.stopped()) return;
   session.capture.digest = worldDigest();
   std::string error;
-  if (session.recorder.writePass(session.capture, &error)) return;
+  const bool written = session.recorder.writePass(session.capture, &error);
+  noteRecordingFile(session);
+  if (written) return;
+  if (session.recorder.lost()) {
+    std::fprintf(stderr, "quarrow: recording stopped: %s; the game goes on, the %ld passes recorded are lost\n",
+                 error.c_str(), session.recorder.passes());
+    showNotice("Recording stopped: its file was removed", recordingNoticeSeconds, true);
+    return;
+  }
   std::fprintf(stderr, "quarrow: recording stopped: %s; the game goes on, %ld passes kept in %s\n", error.c_str(),
                session.recorder.passes(), session.recorder.partPath().c_str());
   const size_t colon = error.rfind(": ");
@@ -307,26 +325,47 @@ static int finishRecording(DemoSession& session) {
     return 0;
   }
   // A write that failed was named when it happened; the end says where the
-  // passes before it are.
+  // passes before it are (the .part's name now, should it have moved), or
+  // that no file holds them.
   if (recorder.stopped()) {
     recorder.keep();
-    std::fprintf(stderr, "quarrow: the recording could not be saved in full: %ld passes kept in %s\n",
-                 recorder.passes(), recorder.partPath().c_str());
+    if (recorder.lost())
+      std::fprintf(stderr, "quarrow: the recording could not be saved: its file was removed, %ld passes lost\n",
+                   recorder.passes());
+    else
+      std::fprintf(stderr, "quarrow: the recording could not be saved in full: %ld passes kept in %s\n",
+                   recorder.passes(), recorder.partPath().c_str());
     return 4;
   }
-  if (!recorder.finish(worldDigest(), &error)) {
+  const bool finished = recorder.finish(worldDigest(), &error);
+  noteRecordingFile(session);
+  if (!finished && recorder.lost()) {
+    std::fprintf(stderr, "quarrow: the recording could not be saved: %s; %ld passes lost\n", error.c_str(),
+                 recorder.passes());
+    return 4;
+  }
+  if (!finished) {
     std::fprintf(stderr, "quarrow: the recording could not be saved in full: %s; %ld passes kept in %s\n",
                  error.c_str(), recorder.passes(), recorder.partPath().c_str());
     return 4;
   }
-  std::printf("quarrow: recorded %ld passes into %s\n", recorder.passes(), path);
+  std::printf("quarrow: recorded %ld passes into %s\n", recorder.passes(), recorder.finalPath().c_str());
   return 0;
 }
 
 int runGame(const GameOptions& options) {
   installTerminationHandlers();
   DemoSession session(options);
-  if (!prepareDemo(session)) return 2;
+  const int prepared = prepareDemo(session);
+  if (prepared >= 0) return prepared;
+  // A signal that came once the check was over ends the run before the
+  // window opens, as one during the check does.
+  if (terminationRequested) {
+    if (session.playing())
+      std::printf("quarrow: demo %s stopped at pass 0 of %ld\n", options.demoPath.c_str(), session.demo.passes());
+    if (session.recording()) return finishRecording(session);
+    return 0;
+  }
   pinVideoDriver();
   // SDL comes up before initGame, as its start-up layer does on the
   // platforms that have one.
