@@ -4,8 +4,8 @@
 // float is the 8 hex digits of its bit pattern, so nothing is lost to
 // decimal printing and two runs compare byte for byte.
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -451,8 +451,7 @@ static bool lockedByAnotherGame(const std::string& part) {
 static std::string partExists(const std::string& part, const volatile std::sig_atomic_t* stop) {
   DemoReader kept;
   std::string unused;
-  if (!kept.open(part.c_str(), &unused, stop))
-    return part + " exists already (--force overwrites it)";
+  if (!kept.open(part.c_str(), &unused, stop)) return part + " exists already (--force overwrites it)";
   const long n = kept.passes();
   return part + " exists already: it holds " + std::to_string(n) + (n == 1 ? " whole pass" : " whole passes") +
          ", which --play " + part + " plays (--force overwrites it)";
@@ -646,8 +645,10 @@ bool DemoRecorder::followFile(std::string* error) {
       for (ssize_t done = 0; done < got && why.empty();) {
         const ssize_t put = pwrite(fresh, block + done, size_t(got - done), at + done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) why = std::strerror(put < 0 ? errno : ENOSPC);
-        else done += put;
+        if (put <= 0)
+          why = std::strerror(put < 0 ? errno : ENOSPC);
+        else
+          done += put;
       }
       at += got;
     }

@@ -55,7 +55,7 @@ std::string DemoSession::noteRecordingFile() {
   if (notice.empty()) return notice;
   std::fprintf(stderr, "quarrow: recording: %s\n", notice.c_str());
   return notice.find(" was removed") != std::string::npos ? "Recording file removed: made again"
-                                                           : "Recording file moved: recording goes on";
+                                                          : "Recording file moved: recording goes on";
 }
 
 // The first write that fails is said at once, on stderr and in the scene;

@@ -109,6 +109,7 @@ hold Escape 3
 status=$(wait_exit 20)
 [ "$status" = 0 ] || fail "screenshot under a limit: status $status, expected 0: $(cat "$GAME_DIR/stderr.txt")"
 echo "screenshot under a file size limit: not saved, said on stderr ($shown amber pixels of notice), the game went on, status 0"
+[ -n "${KEEP_SHOTS:-}" ] && cp "$work/limited-shot.png" "$KEEP_SHOTS/screenshot-under-limit.png"
 cleanup_game
 
 # The .part removed while recording: said at once, on stderr and in the

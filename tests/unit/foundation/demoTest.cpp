@@ -587,8 +587,8 @@ TEST(DemoRecorder, APartAnotherGameWritesIsLeftAlone) {
   // The first game is gone and its lock with it. What it left is counted,
   // so that the player knows what --force would throw away.
   EXPECT_FALSE(second.open(path, false, &error));
-  EXPECT_EQ(error, part + " exists already: it holds 2 whole passes, which --play " + part +
-                       " plays (--force overwrites it)");
+  EXPECT_EQ(error,
+            part + " exists already: it holds 2 whole passes, which --play " + part + " plays (--force overwrites it)");
   ASSERT_TRUE(second.open(path, true, &error)) << error;
   EXPECT_EQ(slurp(part), written.substr(0, written.find('\n') + 1));
   second.discard();
