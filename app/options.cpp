@@ -8,7 +8,8 @@
 static const char usageText[] =
     "usage: quarrow [OPTION]\n"
     "Walk an endless land, reshape it and reach the goals. Escape quits;\n"
-    "F1 or H shows the controls, P pauses, F12 saves a screenshot.\n"
+    "F1 or H shows the controls, P pauses, F12 saves a screenshot, C calms\n"
+    "the picture.\n"
     "\n"
     "  --record FILE    play and record a demo into FILE (written as FILE.part\n"
     "                   until the game ends)\n"
@@ -16,6 +17,8 @@ static const char usageText[] =
     "  --play FILE      play a demo back in the window at the game's pace\n"
     "  --hold           with --play: keep the last picture until Escape\n"
     "  --timedemo FILE  play a demo back as fast as it goes and print timings\n"
+    "  --calm           start with the calm picture: steady highlights, soft\n"
+    "                   lightning, no shaking (C switches it)\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -68,6 +71,10 @@ int parseOptions(int argc, char** argv, GameOptions* options) {
     }
     if (std::strcmp(arg, "--force") == 0) {
       options->force = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--calm") == 0) {
+      options->calm = true;
       continue;
     }
     if (std::strcmp(arg, "--hold") == 0) {

@@ -8,6 +8,7 @@ struct GameOptions {
   std::string demoPath;  // the demo recorded or played
   bool force = false;    // --record may replace an existing file
   bool hold = false;     // --play keeps the last picture until Escape
+  bool calm = false;     // --calm: start with the calm picture (render/frame.h)
 };
 
 // Reads argv into `options`. Returns -1 when the game should start, or the
