@@ -136,8 +136,9 @@ void waitForNextPass(const timespec& passStart, bool timed) {
     return;
   }
   const double spent = millisecondsSince(passStart);
-  emscripten_sleep(spent < 50 ? unsigned(50 - spent + 0.5) : 0);
-  while (browserPaused()) emscripten_sleep(50);
+  const double period = passPeriodMilliseconds;
+  emscripten_sleep(spent < period ? unsigned(period - spent + 0.5) : 0);
+  while (browserPaused()) emscripten_sleep(passPeriodMilliseconds);
 }
 
 // What the page can learn of the world between two passes (the browser tests

@@ -5,5 +5,5 @@
 // The pass's own work comes before the sleep; with the frame's drawing on
 // the render thread during the sleep, the pace is close to 20 passes a second.
 void waitForNextPass(const timespec&, bool timed) {
-  if (!timed) SDL_Delay(50);
+  if (!timed) SDL_Delay(passPeriodMilliseconds);
 }

@@ -4,6 +4,10 @@
 
 #include <time.h>
 
+// The pass period: the game runs 20 passes a second. Waits that only poll
+// (a pause, a held last picture) look again at the same period.
+const unsigned passPeriodMilliseconds = 50;
+
 // Called by the loop after every pass, before its picture is shown;
 // `passStart` is the CLOCK_MONOTONIC time the pass began, `timed` says a
 // timedemo runs (which never sleeps).

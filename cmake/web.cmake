@@ -7,7 +7,8 @@
 #
 # Emscripten's SDL 1.2, SDL_ttf and GL are JavaScript libraries linked by
 # flags, not files: find_package cannot find them and is not asked. The
-# platform files are the desktop's but for the ones the browser replaces:
+# browser's platform files are BROWSER_PLATFORM_SOURCES (CMakeLists.txt);
+# beside the desktop's files it shares, its own take the place of these:
 #   input/sdlSource.cpp    -> input/browserSource.cpp (pointer lock, the page's keys)
 #   render/renderThread.cpp, render/drawPool.cpp -> render/singleThread.cpp (no threads)
 #   render/cornerSubmit.cpp -> render/browserCorners.cpp (buffer objects kept between frames)
@@ -44,16 +45,10 @@ endif()
 
 set(QUARROW_WEB_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "The folder to deploy")
 
-set(WEB_PLATFORM_SOURCES ${PLATFORM_SOURCES})
-list(REMOVE_ITEM WEB_PLATFORM_SOURCES input/sdlSource.cpp render/renderThread.cpp render/drawPool.cpp
-  render/cornerSubmit.cpp app/fontFile.cpp app/pace.cpp app/screenshot.cpp app/playerKeys.cpp render/overlay.cpp)
-list(APPEND WEB_PLATFORM_SOURCES ${BROWSER_SOURCES})
-list(REMOVE_ITEM WEB_PLATFORM_SOURCES app/browserMain.cpp)
-
-add_library(quarrow_web_platform STATIC ${WEB_PLATFORM_SOURCES})
+add_library(quarrow_web_platform STATIC ${BROWSER_PLATFORM_SOURCES})
 target_link_libraries(quarrow_web_platform PUBLIC quarrow_world)
 
-add_executable(quarrow-web app/browserMain.cpp)
+add_executable(quarrow-web ${BROWSER_MAIN})
 set_target_properties(quarrow-web PROPERTIES OUTPUT_NAME quarrow)
 target_link_libraries(quarrow-web PRIVATE quarrow_web_platform)
 # - LEGACY_GL_EMULATION: the renderer's fixed-function GL over WebGL, 2
