@@ -198,7 +198,12 @@ static void holdLastPicture() {
 int runGame(const GameOptions& options) {
   installTerminationHandlers();
   DemoSession session(options);
-  if (!session.prepare()) return 2;
+  // Checking a large demo takes a while: a signal ends the check too.
+  const int prepared = session.prepare(&terminationRequested);
+  if (prepared >= 0) return prepared;
+  // A signal that came once the check was over ends the run before the
+  // window opens, as one during the check does.
+  if (terminationRequested) return session.endBeforeStart();
   if (!startWindowedGame()) {
     // The reason is on stderr already; release what did come up.
     shutDown();

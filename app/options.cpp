@@ -25,14 +25,18 @@ static const char usageText[] =
     "Exit status: 0 when the game ends normally (or a demo ends where it was\n"
     "recorded), 1 when the display or the font cannot be had, 2 for a bad\n"
     "command line or demo file, 3 when a demo ends in another world than recorded,\n"
-    "4 when the recording could not be saved in full.\n";
+    "4 when the recording could not be saved in full, 5 when the output could not\n"
+    "be written.\n";
 
 static int badUsage(const char* what, const char* option) {
   std::fprintf(stderr, "quarrow: %s '%s'\n%s", what, option, usageText);
   return 2;
 }
 
-// "--name VALUE" or "--name=VALUE"; advances i past the value.
+// "--name VALUE" or "--name=VALUE"; advances i past the value. A value that
+// starts with '-' is taken only in the "--name=VALUE" form (or written
+// ./-NAME): "quarrow --record --help" is a forgotten file name, and must
+// not record into a file named "--help".
 static bool takeValue(int argc, char** argv, int* i, const char* name, std::string* value, bool* missing) {
   const char* arg = argv[*i];
   const size_t n = std::strlen(name);
@@ -43,7 +47,7 @@ static bool takeValue(int argc, char** argv, int* i, const char* name, std::stri
     return true;
   }
   if (arg[n] != '\0') return false;
-  if (*i + 1 >= argc) {
+  if (*i + 1 >= argc || argv[*i + 1][0] == '-') {
     *missing = true;
     return true;
   }
@@ -87,6 +91,13 @@ int parseOptions(int argc, char** argv, GameOptions* options) {
       std::string value;
       bool missing = false;
       if (!takeValue(argc, argv, &i, m.name, &value, &missing)) continue;
+      if (missing && i + 1 < argc && argv[i + 1][0] == '-') {
+        std::fprintf(stderr,
+                     "quarrow: a file name must follow '%s', not '%s' (a name that starts with '-' is written "
+                     "%s=%s or ./%s)\n%s",
+                     m.name, argv[i + 1], m.name, argv[i + 1], argv[i + 1], usageText);
+        return 2;
+      }
       if (missing) return badUsage("a file name must follow", m.name);
       if (modeSet) return badUsage("only one of --record, --play and --timedemo may be given, not also", m.name);
       options->mode = m.mode;

@@ -80,8 +80,12 @@ struct PngFailure {
   std::string message;
 };
 
+// libpng says only "Write Error" when the file cannot take the bytes; the
+// system's reason (a full disk, a file size limit) is more use to a player.
 void onPngError(png_structp png, png_const_charp message) {
-  static_cast<PngFailure*>(png_get_error_ptr(png))->message = message;
+  const int why = errno;
+  const bool writeFailed = std::strcmp(message, "Write Error") == 0 && why != 0;
+  static_cast<PngFailure*>(png_get_error_ptr(png))->message = writeFailed ? std::strerror(why) : message;
   png_longjmp(png, 1);
 }
 
@@ -103,6 +107,7 @@ bool writePng(std::FILE* file, const std::vector<uint8_t>& rgba, int width, int 
     png_destroy_write_struct(&png, &info);
     return false;
   }
+  errno = 0;  // what a failed write leaves here is its reason (onPngError)
   png_init_io(png, file);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

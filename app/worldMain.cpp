@@ -5,6 +5,7 @@
 // decimal printing and two runs compare byte for byte.
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,12 +45,32 @@ static const char usageText[] =
     "  the square COL, ROW +- RADIUS must lie inside the 100 x 100 window\n"
     "Exit status: 0 when the world was printed (after play: the world is the one\n"
     "recorded), 2 for a command line, step or demo file it does not take, 3 when\n"
-    "a demo ends in another world than recorded.\n";
+    "a demo ends in another world than recorded, 5 when the output could not be\n"
+    "written.\n";
 
-// A command line the inspector does not take: the usage on stderr, status 2.
-static int usage() {
+// A command line the inspector does not take: what it rejects, then the
+// usage on stderr, status 2.
+static int usage(const char* problem, const char* argument) {
+  if (argument != nullptr)
+    std::fprintf(stderr, "quarrow-world: %s '%s'\n", problem, argument);
+  else
+    std::fprintf(stderr, "quarrow-world: %s\n", problem);
   std::fputs(usageText, stderr);
   return 2;
+}
+
+// Why the command line is not one the inspector takes.
+static int badCommandLine(int argc, char** argv) {
+  if (argc < 2) return usage("a command must be given", nullptr);
+  const char* command = argv[1];
+  const bool known = std::strcmp(command, "startup") == 0 || std::strcmp(command, "walk") == 0 ||
+                     std::strcmp(command, "play") == 0 || std::strcmp(command, "--help") == 0 ||
+                     std::strcmp(command, "--version") == 0;
+  if (!known) return usage(command[0] == '-' ? "unrecognised option" : "unknown command", command);
+  const bool takesOne = std::strcmp(command, "walk") == 0 || std::strcmp(command, "play") == 0;
+  if (takesOne && argc < 3)
+    return usage(std::strcmp(command, "walk") == 0 ? "walk needs its steps" : "play needs a demo file", nullptr);
+  return usage("unexpected argument", argv[takesOne ? 3 : 2]);
 }
 
 // The C readers skip leading blanks and take a '+'; a step may not.
@@ -342,7 +363,7 @@ static int playDemoFile(const char* path) {
   return status;
 }
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(usageText, stdout);
     return 0;
@@ -353,11 +374,28 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[1], "play") == 0) return playDemoFile(argv[2]);
   bool walk = argc == 3 && std::strcmp(argv[1], "walk") == 0;
-  if (!walk && !(argc == 2 && std::strcmp(argv[1], "startup") == 0)) return usage();
+  if (!walk && !(argc == 2 && std::strcmp(argv[1], "startup") == 0)) return badCommandLine(argc, argv);
   std::vector<Step> steps;
-  if (walk && !parseSteps(argv[2], &steps)) return usage();
+  if (walk && !parseSteps(argv[2], &steps)) {
+    std::fputs(usageText, stderr);
+    return 2;
+  }
   startWorldHeadless();
   for (const Step& step : steps) applyStep(step);
   printState();
   return 0;
+}
+
+// The world printed is the answer: when it cannot be written (a full disk,
+// a closed pipe) the run has failed, status 5 where it would be 0; any other
+// status is kept and the line added. A file size limit makes the write fail
+// instead of ending the program with no word.
+int main(int argc, char** argv) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  int status = run(argc, argv);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("quarrow-world: the output could not be written\n", stderr);
+    if (status == 0) status = 5;
+  }
+  return status;
 }

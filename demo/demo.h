@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,8 +61,11 @@ public:
 
   // Opens and checks the demo at `path` (a regular file, opened without
   // blocking); false with a one-line reason (without the file name) when it
-  // is none that can be played.
-  bool open(const char* path, std::string* error);
+  // is none that can be played. Checking a large file takes a while, so
+  // `stop`, when given, is looked at on every refill of the buffer (64 KiB):
+  // once it is set the check ends, false with "stopped while checking", and
+  // stopped() is true.
+  bool open(const char* path, std::string* error, const volatile std::sig_atomic_t* stop = nullptr);
   // The same for a demo held in memory.
   bool openText(const std::string& text, std::string* error);
 
@@ -69,6 +73,7 @@ public:
   const std::string& gameVersion() const { return gameVersion_; }
   long passes() const { return passes_; }                // whole passes, at least 1
   bool complete() const { return complete_; }            // the trailer was there
+  bool stopped() const { return stopped_; }              // open ended by the stop flag
   uint64_t finalDigest() const { return finalDigest_; }  // from the trailer, or the last pass's digest
 
   // The next whole pass, the first after open. False after the last one,
@@ -78,6 +83,7 @@ public:
 private:
   enum LineEnd { Whole, Unterminated, Finished, TooLong, Failed };
   LineEnd readLine(std::string* line);
+  LineEnd skipLine();
   bool fill();
   bool check(std::string* error);
   void close();
@@ -90,6 +96,8 @@ private:
   std::string line_;  // the line read last
   size_t bufferStart_ = 0, bufferEnd_ = 0;
   int readErrno_ = 0;
+  const volatile std::sig_atomic_t* stop_ = nullptr;
+  bool stopped_ = false;
   off_t passesStart_ = 0;  // where the first record after the header begins
   long handedOut_ = 0;
   std::string gameVersion_;
@@ -121,11 +129,15 @@ public:
   // recording runs. Refuses (false, reason in `error`) a `path` that is a
   // link to nothing, a folder or anything but a regular file, and a
   // `path`.part that is not a regular file or that another game holds
-  // locked; refuses an existing `path` or `path`.part unless `overwrite`.
-  bool open(const std::string& path, bool overwrite, std::string* error);
+  // locked; refuses an existing `path` or `path`.part unless `overwrite`
+  // (saying how many whole passes such a .part holds; `stop` may end that
+  // count, as it ends DemoReader::open).
+  bool open(const std::string& path, bool overwrite, std::string* error,
+            const volatile std::sig_atomic_t* stop = nullptr);
   // Appends one pass. Once a write has failed, returns false: the first
   // time with the reason in `error`; the recording has stopped then, and
-  // the file keeps the passes before.
+  // the file keeps the passes before. A .part removed or moved meanwhile is
+  // followed first (followFile in demoFile.cpp), with a notice.
   bool writePass(const DemoPass& pass, std::string* error);
   // Writes the trailer, syncs the file and gives it its name; false with a
   // reason if any of it fails (the recording then stays in the .part).
@@ -136,14 +148,25 @@ public:
   void discard();
   bool isOpen() const { return fd_ >= 0; }
   bool stopped() const { return stopped_; }
-  std::string partPath() const { return path_ + ".part"; }
+  // The passes are in no file: the .part was removed and could not be made again.
+  bool lost() const { return lost_; }
+  // Where the passes are now, and the name the recording gets at its end
+  // (after finish, the file it has; both follow a .part that was moved).
+  const std::string& partPath() const { return part_; }
+  const std::string& finalPath() const { return path_; }
   long passes() const { return passes_; }  // whole passes in the file
+  // What happened to the .part since the last call ("" when nothing did):
+  // removed and made again, or moved.
+  std::string takeNotice();
 
 private:
   bool writeWhole(const std::string& text, std::string* error);
+  bool followFile(std::string* error);
 
   int fd_ = -1;
-  std::string path_;
+  std::string path_, part_;
+  std::string notice_;
+  bool lost_ = false;
   bool overwrite_ = false;
   bool stopped_ = false;
   long passes_ = 0;

@@ -21,21 +21,30 @@ static const char demoMagic[] = "QUARROW-DEMO";
 
 namespace {
 
-// Reads whitespace-separated fields of one line, each checked for its range.
+// Reads the fields of one line exactly as the recorder writes them: one
+// space between two fields, none before the first or after the last, and
+// every number in its one decimal form (no sign but a minus, no leading
+// zero, no "-0"). The header is read the same way: a tab, a CR, a run of
+// spaces, a '+' or a leading zero is in no line the recorder writes, so a
+// reader that took them would take files no game made, and no two readers
+// would agree on what such a file means.
 struct Fields {
-  std::istringstream in;
-  explicit Fields(const std::string& line) : in(line) {}
+  const std::string& line;
+  size_t at = 0;  // where the next field starts; past the end once the last was taken
+  explicit Fields(const std::string& l) : line(l) {}
 
-  bool word(std::string* out) { return bool(in >> *out); }
+  // The next field; false when there is none or it is empty.
+  bool word(std::string* out) {
+    if (at > line.size()) return false;
+    size_t stop = line.find(' ', at);
+    if (stop == std::string::npos) stop = line.size();
+    *out = line.substr(at, stop - at);
+    at = stop + 1;
+    return !out->empty();
+  }
   bool integer(long long low, long long high, long long* out) {
     std::string w;
-    if (!word(&w)) return false;
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(w.c_str(), &end, 10);
-    if (errno != 0 || end == w.c_str() || *end != '\0' || v < low || v > high) return false;
-    *out = v;
-    return true;
+    return word(&w) && canonicalInteger(w, low, high, out);
   }
   bool digest(uint64_t* out) {
     std::string w;
@@ -45,9 +54,19 @@ struct Fields {
     *out = std::strtoull(w.c_str(), nullptr, 16);
     return true;
   }
-  bool atEnd() {
-    std::string w;
-    return !(in >> w);
+  bool atEnd() const { return at > line.size(); }
+
+  static bool canonicalInteger(const std::string& w, long long low, long long high, long long* out) {
+    const size_t digits = w[0] == '-' ? 1 : 0;
+    if (w.size() == digits || w.size() > digits + 10) return false;
+    for (size_t k = digits; k < w.size(); ++k)
+      if (w[k] < '0' || w[k] > '9') return false;
+    if (w[digits] == '0' && w.size() > digits + 1) return false;  // a leading zero
+    if (digits == 1 && w == "-0") return false;
+    const long long v = std::strtoll(w.c_str(), nullptr, 10);
+    if (v < low || v > high) return false;
+    *out = v;
+    return true;
   }
 };
 
@@ -103,6 +122,8 @@ bool parseHeader(const std::string& line, std::string* gameVersion, std::string*
     return fail(why, "format version " + std::to_string(version) + ", newer than this game reads (" +
                          std::to_string(demoFormatVersion) + ")");
   if (!f.word(gameVersion) || !f.atEnd()) return fail(why, atLine(1, "bad header"));
+  for (char c : *gameVersion)
+    if (c < '!' || c > '~') return fail(why, atLine(1, "bad header"));
   return true;
 }
 
@@ -126,6 +147,8 @@ void DemoReader::restart() {
   text_.clear();
   textPosition_ = bufferStart_ = bufferEnd_ = 0;
   readErrno_ = 0;
+  stop_ = nullptr;
+  stopped_ = false;
   passesStart_ = 0;
   handedOut_ = 0;
   gameVersion_.clear();
@@ -134,10 +157,14 @@ void DemoReader::restart() {
   finalDigest_ = 0;
 }
 
-// Refills the buffer from the file or the text; false at the end or on a
-// read error (kept in readErrno_).
+// Refills the buffer from the file or the text; false at the end, on a
+// read error (kept in readErrno_), or once the stop flag is up (stopped_).
 bool DemoReader::fill() {
   bufferStart_ = bufferEnd_ = 0;
+  if (stop_ != nullptr && *stop_) {
+    stopped_ = true;
+    return false;
+  }
   if (fd_ < 0) {
     const size_t n = std::min(buffer_.size(), text_.size() - textPosition_);
     std::memcpy(buffer_.data(), text_.data() + textPosition_, n);
@@ -158,12 +185,12 @@ bool DemoReader::fill() {
 // The next line without its newline, never longer than maxDemoLineBytes:
 // Whole when its newline was there, Unterminated for the text after the
 // last newline, Finished when nothing is left, TooLong (with the first
-// maxDemoLineBytes + 1 bytes in `line`), or Failed on a read error.
+// maxDemoLineBytes + 1 bytes in `line`), or Failed on a read error or a stop.
 DemoReader::LineEnd DemoReader::readLine(std::string* line) {
   line->clear();
   for (;;) {
     if (bufferStart_ == bufferEnd_ && !fill()) {
-      if (readErrno_ != 0) return Failed;
+      if (readErrno_ != 0 || stopped_) return Failed;
       return line->empty() ? Finished : Unterminated;
     }
     const char* start = buffer_.data() + bufferStart_;
@@ -181,15 +208,59 @@ DemoReader::LineEnd DemoReader::readLine(std::string* line) {
   }
 }
 
-// Reads the whole demo once: the header, then record by record. A last line
-// without its newline that reads as a whole record is one (only its newline
-// is missing); any other is what was being written when the recording was
-// cut off, and is left out.
+// After a line too long for any record: whether a newline ends it (Whole),
+// or it runs to the end of the file (Finished), holding nothing in memory.
+DemoReader::LineEnd DemoReader::skipLine() {
+  for (;;) {
+    if (bufferStart_ == bufferEnd_ && !fill()) return readErrno_ != 0 || stopped_ ? Failed : Finished;
+    const char* start = buffer_.data() + bufferStart_;
+    const void* newline = std::memchr(start, '\n', bufferEnd_ - bufferStart_);
+    if (newline) {
+      bufferStart_ += size_t(static_cast<const char*>(newline) - start) + 1;
+      return Whole;
+    }
+    bufferStart_ = bufferEnd_;
+  }
+}
+
+// Whether the last, unterminated line begins like a record that cannot
+// come next: a pass whose number is whole (a space follows it) and is not
+// the next one, or an end record whose whole count is not the passes read.
+// A cut never leaves such a line: what a cut leaves of a record is a
+// prefix of the record that comes next.
+static bool wrongNextRecord(const std::string& line, long passes, std::string* why) {
+  const bool pass = line.compare(0, 2, "p ") == 0, trailer = line.compare(0, 4, "end ") == 0;
+  if (!pass && !trailer) return false;
+  const size_t start = pass ? 2 : 4, stop = line.find(' ', start);
+  if (stop == std::string::npos) return false;
+  const std::string number = line.substr(start, stop - start);
+  // Digits alone, in their one form (a leading zero begins no record: junk).
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (number.size() > 1 && number[0] == '0') return false;
+  long long value = 0;
+  const bool fits = Fields::canonicalInteger(number, pass ? 1 : 0, INT32_MAX, &value);
+  if (pass && fits && value == passes + 1) return false;
+  if (trailer && fits && value == passes) return false;
+  if (pass)
+    *why = fits ? "pass " + number + " where pass " + std::to_string(passes + 1) + " belongs" : "bad pass number";
+  else
+    *why = fits ? "the trailer counts " + number + " passes, the file has " + std::to_string(passes) : "bad trailer";
+  return true;
+}
+
+// Reads the whole demo once: the header, then record by record. A cut (the
+// game killed, the power gone, the disk full) can leave anything after the
+// last newline: part of a record, NULs where the file system never got the
+// data, junk of any length. So the bytes after the last newline are left
+// out as the cut part, unless they read as a whole record (only its newline
+// is missing) or begin like a record that cannot come next
+// (wrongNextRecord). Anything wrong before the last newline is an error.
 bool DemoReader::check(std::string* error) {
   buffer_.resize(65536);
   std::string& line = line_;
   line.reserve(maxDemoLineBytes + 1);
   LineEnd end = readLine(&line);
+  if (stopped_) return fail(error, "stopped while checking");
   if (end == Failed) return fail(error, std::strerror(readErrno_));
   if (end == Finished) return fail(error, "empty file");
   // The magic word is checked on the first bytes alone: a file that is no
@@ -206,22 +277,36 @@ bool DemoReader::check(std::string* error) {
   size_t lineNumber = 1;
   long escapePass = 0;  // the pass that held Escape, which ends a game
   DemoPass pass;
+  const std::string tooLong = "longer than any record (at most " + std::to_string(maxDemoLineBytes) + " bytes)";
   while (end == Whole) {
     end = readLine(&line);
     ++lineNumber;
+    if (stopped_) return fail(error, "stopped while checking");
     if (end == Finished) break;
     if (end == Failed) return fail(error, std::strerror(readErrno_));
-    if (end == TooLong)
-      return fail(
-          error, atLine(lineNumber, "longer than any record (at most " + std::to_string(maxDemoLineBytes) + " bytes)"));
-    if (line.find('\0') != std::string::npos) return fail(error, atLine(lineNumber, "not text"));
     if (complete_) return fail(error, atLine(lineNumber, "records after the end"));
+    if (end == TooLong) {
+      // With no whole pass before it the file is refused either way, at
+      // once: a huge file that is no recording is not read to its end.
+      if (passes_ == 0) return fail(error, atLine(lineNumber, tooLong));
+      const LineEnd rest = skipLine();
+      if (stopped_) return fail(error, "stopped while checking");
+      if (rest == Failed) return fail(error, std::strerror(readErrno_));
+      if (rest == Whole) return fail(error, atLine(lineNumber, tooLong));
+      break;  // a cut's tail, however long
+    }
+    const bool last = end == Unterminated;
+    if (line.find('\0') != std::string::npos) {
+      if (last) break;
+      return fail(error, atLine(lineNumber, "not text"));
+    }
+    if (last && wrongNextRecord(line, passes_, &why)) return fail(error, atLine(lineNumber, why));
     Fields f(line);
     std::string tag;
     f.word(&tag);
     if (tag == "p") {
       if (!parsePass(line, passes_ + 1, &pass, &why)) {
-        if (end == Unterminated) break;
+        if (last) break;
         return fail(error, atLine(lineNumber, why));
       }
       if (escapePass != 0)
@@ -234,7 +319,7 @@ bool DemoReader::check(std::string* error) {
       long long count = 0;
       uint64_t digest = 0;
       if (!f.integer(0, INT32_MAX, &count) || !f.digest(&digest) || !f.atEnd()) {
-        if (end == Unterminated) break;
+        if (last) break;
         return fail(error, atLine(lineNumber, "bad trailer"));
       }
       if (count != passes_)
@@ -243,7 +328,7 @@ bool DemoReader::check(std::string* error) {
       complete_ = true;
       finalDigest_ = digest;
     } else {
-      if (end == Unterminated) break;
+      if (last) break;
       return fail(error, atLine(lineNumber, "unknown record"));
     }
   }
@@ -267,7 +352,7 @@ bool DemoReader::next(DemoPass* pass, std::string* error) {
   return fail(error, atLine(size_t(handedOut_) + 2, "the file changed while it was played"));
 }
 
-bool DemoReader::open(const char* path, std::string* error) {
+bool DemoReader::open(const char* path, std::string* error, const volatile std::sig_atomic_t* stop) {
   restart();
   // Without blocking: a pipe or a device under a demo's name must not hang the game.
   fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -277,7 +362,10 @@ bool DemoReader::open(const char* path, std::string* error) {
     close();
     return fail(error, "not a regular file");
   }
-  if (check(error)) return true;
+  stop_ = stop;
+  const bool ok = check(error);
+  stop_ = nullptr;  // playing is not checking: the game looks at its flag between passes
+  if (ok) return true;
   close();
   return false;
 }
@@ -356,10 +444,27 @@ static bool lockedByAnotherGame(const std::string& part) {
   return locked;
 }
 
-bool DemoRecorder::open(const std::string& path, bool overwrite, std::string* error) {
+// Why an existing .part is not replaced. A .part that holds passes is most
+// likely a recording a crash or a power cut ended: the player is told how
+// many whole passes it keeps and how to play them, so that --force is not
+// given blindly.
+static std::string partExists(const std::string& part, const volatile std::sig_atomic_t* stop) {
+  DemoReader kept;
+  std::string unused;
+  if (!kept.open(part.c_str(), &unused, stop)) return part + " exists already (--force overwrites it)";
+  const long n = kept.passes();
+  return part + " exists already: it holds " + std::to_string(n) + (n == 1 ? " whole pass" : " whole passes") +
+         ", which --play " + part + " plays (--force overwrites it)";
+}
+
+bool DemoRecorder::open(const std::string& path, bool overwrite, std::string* error,
+                        const volatile std::sig_atomic_t* stop) {
   path_ = path;
+  part_ = path + ".part";
   overwrite_ = overwrite;
   stopped_ = false;
+  lost_ = false;
+  notice_.clear();
   passes_ = 0;
   kept_ = 0;
   const std::string problem = targetProblem(path, overwrite);
@@ -370,12 +475,14 @@ bool DemoRecorder::open(const std::string& path, bool overwrite, std::string* er
   const bool partThere = lstat(part.c_str(), &info) == 0;
   if (partThere && !S_ISREG(info.st_mode)) return fail(error, part + " is not a regular file");
   if (partThere && lockedByAnotherGame(part)) return fail(error, held);
-  if (partThere && !overwrite) return fail(error, part + " exists already (--force overwrites it)");
+  if (partThere && !overwrite) return fail(error, partExists(part, stop));
   // A .part of an earlier game is opened as it is, and emptied only once
   // this game holds its lock: another game may be writing it right now.
   // Otherwise it is made anew (O_EXCL: a cut-off earlier recording that
   // appears meanwhile is kept).
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (partThere ? 0 : O_CREAT | O_EXCL);
+  // Read and write: should the .part be removed while the game records, the
+  // passes are read back from this descriptor into a new one.
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (partThere ? 0 : O_CREAT | O_EXCL);
   fd_ = ::open(part.c_str(), flags, 0644);
   if (fd_ < 0) {
     if (errno == EEXIST) return fail(error, part + " exists already (--force overwrites it)");
@@ -424,6 +531,17 @@ bool DemoRecorder::writeWhole(const std::string& text, std::string* error) {
 
 bool DemoRecorder::writePass(const DemoPass& pass, std::string* error) {
   if (fd_ < 0 || stopped_) return false;
+  if (!followFile(error)) {
+    stopped_ = true;
+    return false;
+  }
+  // The reader refuses a pass with more events than this; the input
+  // sources never hand sampling more, so this is never met in a game.
+  if (pass.motions.size() > size_t(maxDemoMotions)) {
+    stopped_ = true;
+    return fail(error, std::to_string(pass.motions.size()) + " motion events in one pass, more than a demo holds (" +
+                           std::to_string(maxDemoMotions) + ")");
+  }
   if (!writeWhole(passLine(passes_ + 1, pass), error)) {
     stopped_ = true;
     return false;
@@ -434,11 +552,16 @@ bool DemoRecorder::writePass(const DemoPass& pass, std::string* error) {
 
 bool DemoRecorder::finish(uint64_t finalDigest, std::string* error) {
   if (fd_ < 0) return fail(error, "no recording");
-  const std::string part = partPath();
   if (stopped_) {
     keep();
     return fail(error, "the recording had stopped");
   }
+  if (!followFile(error)) {
+    stopped_ = true;
+    keep();
+    return false;
+  }
+  const std::string part = partPath();
   if (!writeWhole(trailerLine(size_t(passes_), finalDigest), error)) {
     keep();
     return false;
@@ -453,7 +576,10 @@ bool DemoRecorder::finish(uint64_t finalDigest, std::string* error) {
   // file that appeared meanwhile; with --force a rename replaces the file,
   // or the link that stood there, itself.
   std::string why;
-  if (overwrite_) {
+  if (path_.empty()) {
+    // The .part was given another name while recording: the recording
+    // keeps the name it was given.
+  } else if (overwrite_) {
     if (std::rename(part.c_str(), path_.c_str()) != 0) why = "cannot name it " + path_ + ": " + std::strerror(errno);
   } else if (link(part.c_str(), path_.c_str()) != 0) {
     why =
@@ -463,7 +589,88 @@ bool DemoRecorder::finish(uint64_t finalDigest, std::string* error) {
   }
   keep();
   if (!why.empty()) return fail(error, why);
+  if (path_.empty()) path_ = part;
   return true;
+}
+
+// The .part this game writes may be removed or moved under it (by the
+// player, a cleaning script, a folder renamed). Written on regardless, the
+// passes would go into a file no name leads to, and the end would name a
+// file that does not exist. So before every pass the descriptor is compared
+// with the name: still linked (st_nlink), and the name's device and inode
+// its own.
+// - Removed: the .part is made again (O_EXCL: a file that appeared under
+//   its name meanwhile, maybe another game's, is never written) and filled
+//   from the descriptor with what was kept, so nothing is lost.
+// - Moved (its folder renamed, say): it still exists, so the recording
+//   goes on in it, under the name the system gives its descriptor; the
+//   final name moves with it (FILE next to FILE.part).
+// Either is said at once through takeNotice(). False, with the reason,
+// when the passes can no longer be kept in any file (lost() is then true).
+bool DemoRecorder::followFile(std::string* error) {
+  struct stat own, named;
+  if (fstat(fd_, &own) != 0) return true;  // nothing to compare: the writes say what is wrong
+  if (own.st_nlink > 0) {
+    if (stat(part_.c_str(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino) return true;
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd_);
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0 || target[0] != '/') {
+      notice_ = part_ + " was moved; the recording goes on in it, under a name this game cannot tell";
+      return true;  // no name to check against from now on; the writes still say what fails
+    }
+    const std::string moved(target, size_t(n));
+    const std::string suffix = ".part";
+    const bool keepsSuffix =
+        moved.size() > suffix.size() && moved.compare(moved.size() - suffix.size(), suffix.size(), suffix) == 0;
+    notice_ = part_ + " was moved to " + moved + "; the recording goes on there";
+    part_ = moved;
+    path_ = keepsSuffix ? moved.substr(0, moved.size() - suffix.size()) : std::string();
+    return true;
+  }
+  const int fresh = ::open(part_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  std::string why;
+  if (fresh < 0) {
+    why = errno == EEXIST ? "another file stands under its name" : std::strerror(errno);
+  } else {
+    flock(fresh, LOCK_EX | LOCK_NB);  // a file just made: no other game holds it
+    char block[65536];
+    for (off_t at = 0; at < kept_ && why.empty();) {
+      const ssize_t got = pread(fd_, block, size_t(std::min<off_t>(off_t(sizeof block), kept_ - at)), at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        why = got < 0 ? std::strerror(errno) : "the kept passes could not be read back";
+        break;
+      }
+      for (ssize_t done = 0; done < got && why.empty();) {
+        const ssize_t put = pwrite(fresh, block + done, size_t(got - done), at + done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0)
+          why = std::strerror(put < 0 ? errno : ENOSPC);
+        else
+          done += put;
+      }
+      at += got;
+    }
+    if (!why.empty()) {
+      unlink(part_.c_str());  // this game's own, just made
+      ::close(fresh);
+    }
+  }
+  if (!why.empty()) {
+    lost_ = true;
+    return fail(error, part_ + " was removed and cannot be made again (" + why + ")");
+  }
+  ::close(fd_);
+  fd_ = fresh;
+  notice_ = part_ + " was removed; it is made again with the " + std::to_string(passes_) + " passes kept";
+  return true;
+}
+
+std::string DemoRecorder::takeNotice() {
+  std::string notice;
+  notice.swap(notice_);
+  return notice;
 }
 
 void DemoRecorder::keep() {
@@ -473,7 +680,11 @@ void DemoRecorder::keep() {
 
 void DemoRecorder::discard() {
   if (fd_ < 0) return;
-  // Removed while the lock is held: the .part is this game's own.
-  unlink(partPath().c_str());
+  // Removed while the lock is held: the .part is this game's own (unless
+  // it was removed meanwhile and something else stands there now).
+  struct stat own, named;
+  if (fstat(fd_, &own) == 0 && stat(part_.c_str(), &named) == 0 && own.st_dev == named.st_dev &&
+      own.st_ino == named.st_ino)
+    unlink(part_.c_str());
   keep();
 }

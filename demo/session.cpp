@@ -6,25 +6,28 @@
 
 #include "demo/stateDigest.h"
 
-bool DemoSession::prepare() {
+int DemoSession::prepare(const volatile std::sig_atomic_t* stop) {
   std::string error;
   const char* path = options_.demoPath.c_str();
-  if (playing() && !demo_.open(path, &error)) {
+  if (playing() && !demo_.open(path, &error, stop)) {
     std::fprintf(stderr, "quarrow: demo %s: %s\n", path, error.c_str());
-    return false;
+    return demo_.stopped() ? 0 : 2;
   }
   if (recording()) {
-    if (!recorder_.open(options_.demoPath, options_.force, &error)) {
+    if (!recorder_.open(options_.demoPath, options_.force, &error, stop)) {
       std::fprintf(stderr, "quarrow: cannot record into %s: %s\n", path, error.c_str());
-      return false;
+      return 2;
     }
-    // A file size limit makes a write fail like a full disk, and is handled
-    // like one, instead of ending the game in the middle of a record.
-    std::signal(SIGXFSZ, SIG_IGN);
     std::printf("quarrow: recording into %s (named %s when the game ends)\n", recorder_.partPath().c_str(), path);
     std::fflush(stdout);
   }
-  return true;
+  return -1;
+}
+
+int DemoSession::endBeforeStart() {
+  if (playing()) std::printf("quarrow: demo %s stopped at pass 0 of %ld\n", options_.demoPath.c_str(), demo_.passes());
+  if (recording()) return finishRecording();
+  return 0;
 }
 
 const InputSource* DemoSession::inputSource(const InputSource* inner) {
@@ -45,13 +48,30 @@ bool DemoSession::beginPass(bool (*escapeHeld)()) {
   return true;
 }
 
+// What happened to the .part under the recorder (removed and made again, or
+// moved), said at once on stderr; the scene's words for it, or "".
+std::string DemoSession::noteRecordingFile() {
+  const std::string notice = recorder_.takeNotice();
+  if (notice.empty()) return notice;
+  std::fprintf(stderr, "quarrow: recording: %s\n", notice.c_str());
+  return notice.find(" was removed") != std::string::npos ? "Recording file removed: made again"
+                                                          : "Recording file moved: recording goes on";
+}
+
 // The first write that fails is said at once, on stderr and in the scene;
 // the recording stops there and the game goes on.
 std::string DemoSession::recordPass() {
   if (!recording() || recorder_.stopped()) return std::string();
   capture_.digest = worldDigest();
   std::string error;
-  if (recorder_.writePass(capture_, &error)) return std::string();
+  const bool written = recorder_.writePass(capture_, &error);
+  const std::string followed = noteRecordingFile();
+  if (written) return followed;
+  if (recorder_.lost()) {
+    std::fprintf(stderr, "quarrow: recording stopped: %s; the game goes on, the %ld passes recorded are lost\n",
+                 error.c_str(), recorder_.passes());
+    return "Recording stopped: its file was removed";
+  }
   std::fprintf(stderr, "quarrow: recording stopped: %s; the game goes on, %ld passes kept in %s\n", error.c_str(),
                recorder_.passes(), recorder_.partPath().c_str());
   const size_t colon = error.rfind(": ");
@@ -104,18 +124,30 @@ int DemoSession::finishRecording() {
     return 0;
   }
   // A write that failed was named when it happened; the end says where the
-  // passes before it are.
+  // passes before it are (the .part's name now, should it have moved), or
+  // that no file holds them.
   if (recorder_.stopped()) {
     recorder_.keep();
-    std::fprintf(stderr, "quarrow: the recording could not be saved in full: %ld passes kept in %s\n",
-                 recorder_.passes(), recorder_.partPath().c_str());
+    if (recorder_.lost())
+      std::fprintf(stderr, "quarrow: the recording could not be saved: its file was removed, %ld passes lost\n",
+                   recorder_.passes());
+    else
+      std::fprintf(stderr, "quarrow: the recording could not be saved in full: %ld passes kept in %s\n",
+                   recorder_.passes(), recorder_.partPath().c_str());
     return 4;
   }
-  if (!recorder_.finish(worldDigest(), &error)) {
+  const bool finished = recorder_.finish(worldDigest(), &error);
+  noteRecordingFile();
+  if (!finished && recorder_.lost()) {
+    std::fprintf(stderr, "quarrow: the recording could not be saved: %s; %ld passes lost\n", error.c_str(),
+                 recorder_.passes());
+    return 4;
+  }
+  if (!finished) {
     std::fprintf(stderr, "quarrow: the recording could not be saved in full: %s; %ld passes kept in %s\n",
                  error.c_str(), recorder_.passes(), recorder_.partPath().c_str());
     return 4;
   }
-  std::printf("quarrow: recorded %ld passes into %s\n", recorder_.passes(), path);
+  std::printf("quarrow: recorded %ld passes into %s\n", recorder_.passes(), recorder_.finalPath().c_str());
   return 0;
 }

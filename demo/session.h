@@ -5,6 +5,7 @@
 // the notice a stopped recording gives.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,14 @@ public:
   bool stoppedEarly() const { return stoppedEarly_; }
   long played() const { return played_; }
 
-  // Loads the demo to play or opens the recording, before anything starts:
-  // false, after one line on stderr, for a bad file (the run ends with
-  // status 2).
-  bool prepare();
+  // Loads the demo to play or opens the recording, before anything starts.
+  // Returns the status the run ends with, after one line on stderr: 2 for a
+  // bad file, 0 when `stop` was set while the demo was checked ("stopped
+  // while checking"); -1 when the run goes on.
+  int prepare(const volatile std::sig_atomic_t* stop = nullptr);
+  // The run ends after prepare, before the window opened (a signal): says
+  // so as a stop at pass 0, or as a recording with no pass; the status.
+  int endBeforeStart();
   // The input source the passes read once start-up made `inner`: the demo's
   // own in a playback, `inner` kept pass by pass in a recording, else `inner`.
   const InputSource* inputSource(const InputSource* inner);
@@ -37,7 +42,8 @@ public:
   bool beginPass(bool (*escapeHeld)());
   // Once the pass is made, before the sleep, in a recording: writes the
   // pass. Returns the text the scene shows when the recording stopped at
-  // this pass (the reason is on stderr then), else an empty string.
+  // this pass, or its .part was found removed (and made again) or moved
+  // (the whole of it is on stderr then), else an empty string.
   std::string recordPass();
   // Once the pass's picture is shown: `milliseconds` is its time (a
   // timedemo's figures), then the world is compared with the recorded one.
@@ -64,6 +70,8 @@ public:
   void discard() { recorder_.discard(); }
 
 private:
+  std::string noteRecordingFile();
+
   const GameOptions& options_;
   DemoReader demo_;            // the demo played back
   DemoPass pass_;              // its pass under way

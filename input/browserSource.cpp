@@ -24,9 +24,11 @@
 #include <SDL/SDL.h>
 #include <emscripten.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/gameState.h"
+#include "demo/demo.h"
 #include "input/inputSource.h"
 #include "input/sdlSource.h"
 
@@ -132,8 +134,13 @@ static void beginBrowserPass(int* x, int* y, uint8_t* buttons) {
   }
   for (const MotionEvent& w : warps) moveTo(w.x, w.y);
   warps.clear();
+  // At most maxDemoMotions motions a pass, as from SDL (input/sdlSource.cpp):
+  // the moves beyond stay in Module.quarrowInput.moves for the next pass. A
+  // move takes at most one motion, so taking no more moves than there is
+  // room for never goes past the limit.
   int moves[3 * 256];
-  for (int n; (n = takeBrowserMoves(moves, 256)) > 0;) {
+  for (int n; waiting.size() < size_t(maxDemoMotions) &&
+              (n = takeBrowserMoves(moves, std::min(256, maxDemoMotions - int(waiting.size())))) > 0;) {
     for (int i = 0; i < n; ++i) {
       const int* m = moves + 3 * i;
       if (m[2] != 0) {

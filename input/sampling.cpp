@@ -2,6 +2,8 @@
 // platform only through inputSource: everything after it sees commands.
 #include "input/sampling.h"
 
+#include <cstdint>
+
 #include "app/gameState.h"
 #include "input/commandQueue.h"
 #include "input/inputSource.h"
@@ -41,10 +43,21 @@ void sampleInput() {
   sampleKeys();
 }
 
+// mouseDeltaX/Y plus a motion, held at +-(2^31 - 1). Real input sums to a
+// few thousand pixels at most, where this is the plain sum; a demo file
+// may hold passes of 4096 motions of 32767 each, and the world must be
+// defined (the same on every build) on any file the reader takes.
+static int saturatingSum(int delta, int motion) {
+  const int64_t sum = int64_t(delta) + int64_t(motion);
+  return sum > INT32_MAX ? INT32_MAX : sum < -INT32_MAX ? -INT32_MAX : int(sum);
+}
+
 // One motion event while walking. The pointer is held at the window centre:
 // every real move is collected and answered by a warp back, and the motion
 // that warp causes is recognised as the exact opposite of what was collected,
-// so it is not answered again. Both kinds still push the player.
+// so it is not answered again. Both kinds still push the player. The
+// opposite is taken in 64 bits: -(-32768) and -mouseDeltaX at its bound
+// are no overflow there.
 static void followMotion(const MotionEvent& motion) {
   if (warpPending) {
     // Until the pointer has once been seen at the centre nothing is collected.
@@ -53,12 +66,12 @@ static void followMotion(const MotionEvent& motion) {
     } else {
       inputSource->warpPointer(mouseCentreX, mouseCentreY);
     }
-  } else if (motion.xrel == -mouseDeltaX && motion.yrel == -mouseDeltaY) {
+  } else if (int64_t(motion.xrel) == -int64_t(mouseDeltaX) && int64_t(motion.yrel) == -int64_t(mouseDeltaY)) {
     mouseDeltaX = 0;
     mouseDeltaY = 0;
   } else {
-    mouseDeltaX += motion.xrel;
-    mouseDeltaY += motion.yrel;
+    mouseDeltaX = saturatingSum(mouseDeltaX, motion.xrel);
+    mouseDeltaY = saturatingSum(mouseDeltaY, motion.yrel);
     inputSource->warpPointer(mouseCentreX, mouseCentreY);
   }
   pushInts(inputQueue, InMouseMove, 2, motion.xrel, motion.yrel);

@@ -26,6 +26,13 @@
 // key pressed among the events drained before the key reading counts as
 // down at it. A press that is still down reads as before.
 //
+// A pass takes at most maxDemoMotions motions: a flood of events (a mouse
+// that reports at thousands of hertz, a script) would otherwise keep one
+// pass draining for ever, and a recording could not hold the pass. The
+// source stops draining at the limit; the events after it, keys and buttons
+// too, stay in SDL's queue and count in the next pass, recorded or not, so
+// recording does not change the game.
+//
 // A key the player held down in another window must not act when the
 // window gets the keyboard: classic SDL puts such a key into its key state
 // without an event; sdl12-compat sends a press for it when the pointer
@@ -43,6 +50,7 @@
 #include <X11/keysym.h>
 
 #include "app/gameState.h"
+#include "demo/demo.h"
 #include "input/inputSource.h"
 #include "input/requests.h"
 
@@ -69,6 +77,7 @@ static uint16_t tappedKeys = 0;   // bound keys pressed since the last key readi
 static uint8_t lateButtons = 0;   // buttons pressed in events drained after the last button reading
 static int eventsAtReading = 0;   // events waiting at this pass's button reading
 static int eventsDrained = 0;     // events drained in this pass so far
+static int motionsGiven = 0;      // motions handed to sampling in this pass so far
 static bool haveKeyboard = true;  // the window has the keyboard focus (no event says so at start-up on classic SDL)
 
 void startSdlInput() {
@@ -77,7 +86,7 @@ void startSdlInput() {
   lastX = lastY = 0;
   armedKeys = tappedKeys = heldOutside = 0;
   lateButtons = 0;
-  eventsAtReading = eventsDrained = 0;
+  eventsAtReading = eventsDrained = motionsGiven = 0;
   haveKeyboard = true;
 }
 
@@ -205,6 +214,7 @@ static void beginSdlPass(int* pointerX, int* pointerY, uint8_t* buttons) {
   *buttons = uint8_t(*buttons | lateButtons | buttonsPressedInWaitingEvents());
   lateButtons = 0;
   eventsDrained = 0;
+  motionsGiven = 0;
 }
 
 // Classic SDL's relative motion for an event at (x, y); false when classic
@@ -221,6 +231,7 @@ static bool rebuildMotion(MotionEvent* m) {
 }
 
 static bool nextSdlMotion(MotionEvent* motion) {
+  if (motionsGiven >= maxDemoMotions) return false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     ++eventsDrained;
@@ -232,10 +243,10 @@ static bool nextSdlMotion(MotionEvent* motion) {
     motion->y = event.motion.y;
     motion->xrel = event.motion.xrel;
     motion->yrel = event.motion.yrel;
-    if (!compat) return true;
+    if (!compat) return ++motionsGiven, true;
     SDL_Event next;
     if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 1 && leavesWindow(next)) continue;
-    if (rebuildMotion(motion)) return true;
+    if (rebuildMotion(motion)) return ++motionsGiven, true;
   }
   return false;
 }

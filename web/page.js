@@ -25,10 +25,12 @@
   const params = new URLSearchParams(location.search);
   const args = (params.get('args') || '').split(/\s+/).filter((word) => word !== '');
 
-  // The value of an option given as "--name VALUE" or "--name=VALUE".
+  // The value of an option given as "--name VALUE" or "--name=VALUE". As in
+  // the game (app/options.cpp), a value that starts with '-' is taken only
+  // in the "--name=VALUE" form: "--record --help" names no file.
   function optionValue(name) {
     for (let i = 0; i < args.length; ++i) {
-      if (args[i] === name && i + 1 < args.length) return args[i + 1];
+      if (args[i] === name && i + 1 < args.length && !args[i + 1].startsWith('-')) return args[i + 1];
       if (args[i].startsWith(name + '=')) return args[i].slice(name.length + 1);
     }
     return null;

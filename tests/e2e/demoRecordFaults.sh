@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Recording when things go wrong, through the real game driven by real key
 # presses:
-# - the disk fills up (a file size limit, with SIGXFSZ ignored as a shell
-#   can set it, works for anyone; a small full tmpfs as well where the test
-#   may mount one): the failure is said at once, on stderr and in the scene,
+# - the disk fills up (a file size limit, with SIGXFSZ at its default as a
+#   shell leaves it, works for anyone; a small full tmpfs as well where the
+#   test may mount one): the failure is said at once, on stderr and in the scene,
 #   the game goes on, and at its end it says where the whole passes kept
 #   are and exits with status 4; the .part ends at a whole pass and plays;
+# - a screenshot under the file size limit fails the same way, and the
+#   game goes on;
+# - the .part removed while recording is made again with every pass, and a
+#   renamed folder is followed; both said at once, on stderr and in the scene;
 # - a second game recording to the same name, with --force or not, is
 #   refused and leaves the first one's recording alone; a file that appears
 #   under the name meanwhile is left alone too, and the game ends with 4;
@@ -74,16 +78,83 @@ full() {
 }
 
 start_xvfb || fail "no virtual display"
-# A file size limit of 2 KiB; SIGXFSZ ignored, so that the write fails
-# with EFBIG instead of the signal ending the game.
+# A file size limit of 2 KiB, with SIGXFSZ at its default action, as a
+# shell that sets the limit leaves it: the game ignores the signal itself,
+# from its start, so that the write fails with EFBIG instead of the signal
+# ending the game.
 cat >"$work/limited.sh" <<SH
 #!/usr/bin/env bash
-trap '' XFSZ
 ulimit -f 2
-exec "$game" "\$@"
+exec env --default-signal=XFSZ "$game" "\$@"
 SH
 chmod +x "$work/limited.sh"
 QUARROW_SANITIZED_BIN=$game QUARROW_BIN="$work/limited.sh" full limit "$work/limit.demo" "File too large"
+
+# A screenshot (F12) under the same limit, in a game that records nothing:
+# the write fails, is said on stderr and in the scene, the half-written
+# picture is removed, and the game goes on.
+start_xvfb || fail "no virtual display"
+mkdir "$work/pictures"
+XDG_PICTURES_DIR="$work/pictures" QUARROW_SANITIZED_BIN=$game QUARROW_BIN="$work/limited.sh" start_game
+wait_frames 20
+xdotool key F12
+wait_for "$GAME_DIR/stderr.txt" "quarrow: cannot save the screenshot $work/pictures/quarrow-"
+grep -q '\.png: File too large$' "$GAME_DIR/stderr.txt" || fail "screenshot under a limit: $(cat "$GAME_DIR/stderr.txt")"
+wait_frames 5
+shot "$work/limited-shot.png"
+shown=$(notice_pixels "$work/limited-shot.png")
+game_alive || fail "a screenshot under a file size limit ended the game"
+[ -z "$(ls "$work/pictures")" ] || fail "a half-written screenshot stays: $(ls "$work/pictures")"
+hold Escape 3
+status=$(wait_exit 20)
+[ "$status" = 0 ] || fail "screenshot under a limit: status $status, expected 0: $(cat "$GAME_DIR/stderr.txt")"
+echo "screenshot under a file size limit: not saved, said on stderr ($shown amber pixels of notice), the game went on, status 0"
+[ -n "${KEEP_SHOTS:-}" ] && cp "$work/limited-shot.png" "$KEEP_SHOTS/screenshot-under-limit.png"
+cleanup_game
+
+# The .part removed while recording: said at once, on stderr and in the
+# scene; made again with every pass kept; the recording ends well, under
+# its name. Its folder renamed: the recording goes on there and gets its
+# name there.
+start_xvfb || fail "no virtual display"
+start_game --record "$work/lost.demo"
+wait_frames 10
+rm "$work/lost.demo.part"
+wait_for "$GAME_DIR/stderr.txt" "quarrow: recording: $work/lost.demo.part was removed; it is made again with the"
+wait_frames 5
+shot "$work/lost-notice.png"
+shown=$(notice_pixels "$work/lost-notice.png")
+[ "$shown" -gt 100 ] || fail "removed .part: no notice in the scene ($shown amber pixels)"
+hold Right 5
+hold Escape 3
+status=$(wait_exit 20)
+[ "$status" = 0 ] || fail "removed .part: status $status, expected 0: $(cat "$GAME_DIR/stderr.txt")"
+kept=$(passes "$work/lost.demo")
+grep -qxF "quarrow: recorded $kept passes into $work/lost.demo" "$GAME_DIR/stdout.txt" ||
+  fail "removed .part: $(cat "$GAME_DIR/stdout.txt" "$GAME_DIR/stderr.txt")"
+"$world" play "$work/lost.demo" >/dev/null 2>"$work/lost.play" || fail "removed .part: $(cat "$work/lost.play")"
+grep -q "cut off" "$work/lost.play" && fail "removed .part: the recording has no end: $(cat "$work/lost.play")"
+grep -q "^quarrow-world: demo $work/lost.demo: $kept passes," "$work/lost.play" || fail "removed .part: $(cat "$work/lost.play")"
+echo "removed .part: said at once ($shown amber pixels of notice), made again; $kept passes recorded, status 0"
+[ -n "${KEEP_SHOTS:-}" ] && cp "$work/lost-notice.png" "$KEEP_SHOTS/recording-file-removed.png"
+cleanup_game
+
+start_xvfb || fail "no virtual display"
+mkdir "$work/before"
+start_game --record "$work/before/walk.demo"
+wait_frames 10
+mv "$work/before" "$work/after"
+wait_for "$GAME_DIR/stderr.txt" "quarrow: recording: $work/before/walk.demo.part was moved to $(realpath "$work/after")/walk.demo.part; the recording goes on there"
+hold Left 5
+kill -TERM "$GAME_PID"
+status=$(wait_exit 20)
+[ "$status" = 0 ] || fail "renamed folder: status $status, expected 0: $(cat "$GAME_DIR/stderr.txt")"
+kept=$(passes "$work/after/walk.demo")
+grep -qxF "quarrow: recorded $kept passes into $(realpath "$work/after")/walk.demo" "$GAME_DIR/stdout.txt" ||
+  fail "renamed folder: $(cat "$GAME_DIR/stdout.txt" "$GAME_DIR/stderr.txt")"
+[ -e "$work/after/walk.demo.part" ] && fail "renamed folder: the .part stays"
+echo "renamed folder: followed; $kept passes recorded into the folder's new name, status 0"
+cleanup_game
 
 # A full tmpfs of 64 KiB with one page left, where this test may mount one.
 mkdir "$work/small"

@@ -44,7 +44,33 @@ empty file name|a file name must follow '--record'|--record=
 two demo modes|only one of --record, --play and --timedemo may be given, not also '--record'|--play a --record b
 --force alone|this option goes with --record: '--force'|--force
 --hold with --record|this option goes with --play: '--hold'|--record x --hold
+a forgotten file name|a file name must follow '--record', not '--help' (a name that starts with '-' is written --record=--help or ./--help)|--record --help
+an option after --play|a file name must follow '--play', not '--force' (a name that starts with '-' is written --play=--force or ./--force)|--play --force
+a dash after --timedemo|a file name must follow '--timedemo', not '-x' (a name that starts with '-' is written --timedemo=-x or ./-x)|--timedemo -x
 TABLE
+[ -e ./--help ] || [ -e ./--help.part ] && fail "--record --help recorded into a file named --help"
+# Written --NAME=VALUE, a name that starts with '-' is taken.
+(cd "$work" && "$game" --play=-x.demo >out 2>err)
+[ "$(cat "$work/err")" = "quarrow: demo -x.demo: No such file or directory" ] || fail "--play=-x.demo: $(cat "$work/err")"
+
+# limited PROGRAM ARGS...: runs it under a file size limit of 0 with SIGXFSZ
+# at its default action (what a shell that set the limit leaves).
+limited() { env --default-signal=XFSZ bash -c 'ulimit -f 0; exec "$@"' limited "$@"; }
+
+# Output that cannot be written (a full disk) fails the run: status 5 where
+# it would be 0, one line on stderr; a file size limit (SIGXFSZ at its
+# default, as a shell leaves it) is a write that fails, too.
+for args in --help --version; do
+  "$game" $args >/dev/full 2>"$work/err"
+  status=$?
+  [ "$status" -eq 5 ] || fail "$args to a full disk: status $status, expected 5"
+  [ "$(cat "$work/err")" = "quarrow: the output could not be written" ] || fail "$args to a full disk: $(cat "$work/err")"
+  # stderr through a pipe: under the limit no file can take it.
+  limited "$game" $args 2>&1 >"$work/limited" | cat >"$work/err"
+  status=${PIPESTATUS[0]}
+  [ "$status" -eq 5 ] || fail "$args under a file size limit: status $status, expected 5"
+  [ "$(cat "$work/err")" = "quarrow: the output could not be written" ] || fail "$args under a limit: $(cat "$work/err")"
+done
 
 # Bad demo files: one line naming the file and what is wrong.
 printf 'QUARROW-DEMO 1 1.0.0\n' >"$work/header"
@@ -118,6 +144,65 @@ wait "$holder" 2>/dev/null
 [ -e "$work/folder.part" ] || [ -e "$work/dangling.demo.part" ] || [ -e "$work/pipe.demo.part" ] &&
   fail "a refused recording left a .part behind"
 [ "$(cat "$work/keep.demo")" = precious ] || fail "a refused recording wrote through a link"
+
+# A .part left by a crash or a power cut blocks the recording, saying how
+# many whole passes it holds and how to play them; its tail of NULs (what a
+# power cut leaves) is a cut like any other.
+{ cat "$work/header"; printf 'p 1 512 384 0 0 0 0000000000000000\np 2 512 384 0 0 0 0000000000000000\n'; head -c 4096 /dev/zero; } \
+  >"$work/crashed.demo.part"
+expect 2 "--record onto a crashed recording" --record "$work/crashed.demo"
+[ "$(cat "$work/err")" = "quarrow: cannot record into $work/crashed.demo: $work/crashed.demo.part exists already: it holds 2 whole passes, which --play $work/crashed.demo.part plays (--force overwrites it)" ] ||
+  fail "--record onto a crashed recording: $(cat "$work/err")"
+
+# Under a file size limit, with SIGXFSZ at its default action as a shell
+# leaves it, a recording that cannot write its header is refused like one
+# on a full disk, and leaves no empty .part to block the next recording.
+limited "$game" --record "$work/limited.demo" 2>&1 >/dev/null | cat >"$work/err"
+status=${PIPESTATUS[0]}
+[ "$status" -eq 2 ] || fail "--record under ulimit -f 0: status $status, expected 2 ($(cat "$work/err"))"
+[ "$(cat "$work/err")" = "quarrow: cannot record into $work/limited.demo: $work/limited.demo.part: File too large" ] ||
+  fail "--record under ulimit -f 0: $(cat "$work/err")"
+[ -e "$work/limited.demo.part" ] && fail "--record under ulimit -f 0 left a .part behind"
+
+# A large demo is checked before anything plays; a signal during the check
+# ends the game at once, status 0, saying so. The demo (about 350 MB, 7200
+# passes of 4096 events) takes seconds to check; the signal goes once the
+# game has read into it.
+python3 - "$work/large.demo" <<'PY'
+import sys
+line = " 4096" + " 512 384 0 0" * 4096 + " 0000000000000000\n"
+with open(sys.argv[1], "w") as out:
+    out.write("QUARROW-DEMO 1 1.0.0\n")
+    for n in range(1, 7201):
+        out.write("p %d 512 384 0 0%s" % (n, line))
+PY
+size=$(stat -c %s "$work/large.demo")
+for mode in --play --timedemo; do
+  "$game" "$mode" "$work/large.demo" >"$work/out" 2>"$work/err" &
+  checking=$!
+  # How far the game has read the demo: the position of its descriptor.
+  position() {
+    local fd
+    for fd in /proc/"$checking"/fd/*; do
+      [ "$(readlink "$fd" 2>/dev/null)" = "$work/large.demo" ] || continue
+      awk '/^pos:/ {print $2}' /proc/"$checking"/fdinfo/"${fd##*/}" 2>/dev/null
+      return
+    done
+  }
+  read_into() {
+    at=$(position)
+    [ -n "$at" ] && [ "$at" -gt 1000000 ]
+  }
+  wait_until 30 read_into || fail "$mode: the game never read into the large demo"
+  kill -TERM "$checking"
+  wait "$checking"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$mode large demo, SIGTERM while checking: status $status ($(cat "$work/err"))"
+  [ "$(cat "$work/err")" = "quarrow: demo $work/large.demo: stopped while checking" ] ||
+    fail "$mode large demo, SIGTERM while checking: $(cat "$work/err")"
+  echo "$mode: SIGTERM at byte $at of $size of the check: stopped while checking, status 0"
+done
+rm -f "$work/large.demo"
 
 # Without a display the recording that could not start leaves nothing behind.
 expect 1 "--record without a display" --record "$work/new.demo"

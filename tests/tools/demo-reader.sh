@@ -75,6 +75,21 @@ after-escape|line 3: pass 2 after pass 1, whose Escape ended the game
 long|line 2: longer than any record (at most 106553 bytes)
 TABLE
 
+# The world a demo ends in cannot be printed to a full disk: status 5 when
+# the demo ends in its recorded world, 3 kept when it does not; one line
+# on stderr says so either way.
+head -n 4 "$demo" >"$work/short.demo"
+sed '3s/[0-9a-f]\{16\}$/0000000000000000/' "$work/short.demo" >"$work/differs.demo"
+while IFS='|' read -r file expected; do
+  "$world" play "$work/$file" >/dev/full 2>"$work/err"
+  status=$?
+  [ "$status" -eq "$expected" ] || fail "play $file to a full disk: status $status, expected $expected"
+  [ "$(tail -n 1 "$work/err")" = "quarrow-world: the output could not be written" ] || fail "play $file: $(cat "$work/err")"
+done <<'TABLE'
+short.demo|5
+differs.demo|3
+TABLE
+
 # A 3 GB file (a hole, no disk space) is refused after its first bytes, in
 # 1.5 GB of address space: the reader never holds more than a line. The
 # sanitizers reserve more address space than that for themselves.

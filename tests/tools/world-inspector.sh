@@ -11,6 +11,36 @@ fail() { echo "FAIL: $*"; exit 1; }
 "$world" >/dev/null 2>"$work/err"; status=$?
 [ "$status" -eq 2 ] || fail "no arguments: status $status, expected 2"
 grep -q "^usage: quarrow-world" "$work/err" || fail "no arguments: no usage on stderr"
+# A command line it does not take: the first line names what it rejects.
+while IFS='|' read -r what expected args; do
+  # shellcheck disable=SC2086
+  "$world" $args >/dev/null 2>"$work/err"; status=$?
+  [ "$status" -eq 2 ] || fail "$what: status $status, expected 2"
+  [ "$(head -n 1 "$work/err")" = "quarrow-world: $expected" ] || fail "$what: first line is '$(head -n 1 "$work/err")'"
+  grep -q "^usage: quarrow-world" "$work/err" || fail "$what: no usage on stderr"
+done <<'TABLE'
+no arguments|a command must be given|
+an unknown command|unknown command 'fly'|fly
+an unknown option|unrecognised option '--fly'|--fly
+an argument after startup|unexpected argument 'now'|startup now
+a second demo|unexpected argument 'b.demo'|play a.demo b.demo
+play alone|play needs a demo file|play
+walk alone|walk needs its steps|walk
+an argument after --help|unexpected argument 'me'|--help me
+TABLE
+
+# The world printed to a full disk (or under a file size limit, SIGXFSZ
+# at its default) is not printed: status 5 and one line on stderr.
+for args in startup --help --version; do
+  "$world" $args >/dev/full 2>"$work/err"; status=$?
+  [ "$status" -eq 5 ] || fail "$args to a full disk: status $status, expected 5"
+  [ "$(cat "$work/err")" = "quarrow-world: the output could not be written" ] || fail "$args: $(cat "$work/err")"
+done
+env --default-signal=XFSZ bash -c 'ulimit -f 0; exec "$@"' limited "$world" startup 2>&1 >"$work/limited" |
+  cat >"$work/err"
+status=${PIPESTATUS[0]}
+[ "$status" -eq 5 ] || fail "startup under ulimit -f 0: status $status, expected 5"
+[ "$(cat "$work/err")" = "quarrow-world: the output could not be written" ] || fail "under ulimit -f 0: $(cat "$work/err")"
 
 # Asked for, the usage and the version go to stdout with status 0.
 "$world" --help >"$work/out" 2>"$work/err"; status=$?

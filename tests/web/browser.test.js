@@ -282,6 +282,24 @@ function desktopHelpRows() {
   return rows;
 }
 
+// As on the desktop, a file name that starts with '-' is taken only written
+// --record=NAME: "--record --help" is a forgotten name, recorded into no
+// file named --help; the game refuses it (status 2) and the page offers
+// nothing to download.
+test('--record --help records nothing: a name that starts with - is taken only as --record=NAME', async () => {
+  const { page, messages } = await openGame(browser, argsUrl('--record --help'));
+  await waitFor(page, () => document.body.dataset.state === 'ready');
+  const c = await canvasCentre(page);
+  await page.mouse.click(c.x, c.y);
+  await waitFor(page, () => document.body.dataset.state === 'ended');
+  assert.strictEqual(await page.evaluate(() => document.body.dataset.status), '2');
+  await lineMatching(messages, /^quarrow: a file name must follow '--record', not '--help'/, 5000);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('endRecording').hidden), true);
+  assert.strictEqual(await page.evaluate(() => document.getElementById('download').hidden), true,
+    'no recording offered');
+  await page.close();
+});
+
 test('H shows the help over the game with the current mode, the desktop\'s table, and H again hides it', async () => {
   const { game } = await liveRun(0, null);
   const { page } = game;

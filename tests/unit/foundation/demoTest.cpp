@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -169,6 +171,205 @@ TEST(DemoFile, BrokenFilesAreRefusedWithTheirReason) {
     EXPECT_FALSE(parseDemo(c.text, &demo, &error)) << c.name;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
   }
+}
+
+// What a cut leaves after the last newline is left out, whatever it is:
+// NULs where a file system never got the data (a power cut, kill -9), junk,
+// a run longer than any record, a prefix of the next record. Only what
+// begins like a record that cannot come next is an error, and anything
+// wrong before the last newline.
+TEST(DemoFile, ACutIsACut) {
+  const std::string whole = std::string(header) + pass1 + pass2;
+  const struct {
+    const char* name;
+    std::string tail;
+    const char* error;  // "" when the two passes play, cut off
+  } cases[] = {
+      {"NULs", std::string(4096, '\0'), ""},
+      {"a prefix of the next pass and NULs", "p 3 512 3" + std::string(100, '\0'), ""},
+      {"junk", "#!%x", ""},
+      {"junk longer than any record", std::string(3 * maxDemoLineBytes, 'x'), ""},
+      {"NULs longer than any record", std::string(maxDemoLineBytes + 1, '\0'), ""},
+      {"the next pass's tag", "p", ""},
+      {"the next pass's number, not yet whole", "p 3", ""},
+      {"a number that is a prefix of the next one", std::string(header) + pass1 + "p 1", ""},
+      {"the next pass, cut", "p 3 530 390 0 0 0 ffff", ""},
+      {"an end record, cut", "end 2 ffff", ""},
+      {"an end record's count, not yet whole", "end", ""},
+      {"a pass number with a leading zero (no record begins so)", "p 03 530", ""},
+      {"a pass that cannot come next", "p 999 530 390 0 0 0 ffffffffffffffff", "line 4: pass 999 where pass 3 belongs"},
+      {"the number of a pass that cannot come next", "p 2 ", "line 4: pass 2 where pass 3 belongs"},
+      {"pass 0", "p 0 5", "line 4: bad pass number"},
+      {"a pass number past any", "p 99999999999 5", "line 4: bad pass number"},
+      {"an end record with the wrong count", "end 5 ", "line 4: the trailer counts 5 passes, the file has 2"},
+      {"a line longer than any record, then a newline", std::string(maxDemoLineBytes + 1, 'x') + "\n",
+       "line 4: longer than any record (at most 106553 bytes)"},
+      {"NULs, then a newline", std::string(10, '\0') + "\n", "line 4: not text"},
+      {"NULs, then a newline, then a pass", std::string(10, '\0') + "\np 3", "line 4: not text"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = (c.tail.rfind(header, 0) == 0 ? std::string() : whole) + c.tail;
+    Demo demo;
+    std::string error;
+    const bool read = parseDemo(text, &demo, &error);
+    if (*c.error == '\0') {
+      ASSERT_TRUE(read) << c.name << ": " << error;
+      EXPECT_EQ(demo.passes.size(), c.tail.rfind(header, 0) == 0 ? 1u : 2u) << c.name;
+      EXPECT_FALSE(demo.complete) << c.name;
+    } else {
+      EXPECT_FALSE(read) << c.name;
+      EXPECT_EQ(error, c.error) << c.name;
+    }
+  }
+  // Read from a file as well, a power cut's tail of 4096 NULs.
+  const std::string path = tempPath("nul-tail");
+  {
+    std::ofstream(path, std::ios::binary) << whole << std::string(4096, '\0');
+  }
+  DemoReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.open(path.c_str(), &error)) << error;
+  EXPECT_EQ(reader.passes(), 2);
+  unlink(path.c_str());
+}
+
+// Lines are read exactly as the recorder writes them, the header as the
+// passes: one space between fields, numbers in their one decimal form, a
+// newline alone ending a line. Anything else is refused, before the last
+// newline (after it, it is a cut).
+TEST(DemoFile, LinesAreReadAsTheRecorderWritesThem) {
+  const std::string h = header;
+  const struct {
+    const char* name;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"a tab in a pass", h + "p 1\t512 384 0 0 0 0000000000000000\n", "line 2: bad pass number"},
+      {"two spaces in a pass", h + "p 1  512 384 0 0 0 0000000000000000\n", "line 2: bad pointer position"},
+      {"a space before a pass", h + " p 1 512 384 0 0 0 0000000000000000\n", "line 2: unknown record"},
+      {"a space after a pass", h + "p 1 512 384 0 0 0 0000000000000000 \n", "line 2: more fields than a pass has"},
+      {"CR LF after a pass", h + "p 1 512 384 0 0 0 0000000000000000\r\n", "line 2: bad digest"},
+      {"a plus sign", h + "p +1 512 384 0 0 0 0000000000000000\n", "line 2: bad pass number"},
+      {"a leading zero", h + "p 1 0512 384 0 0 0 0000000000000000\n", "line 2: bad pointer position"},
+      {"minus zero", h + "p 1 512 384 0 0 1 512 384 -0 0 0000000000000000\n", "line 2: bad motion event"},
+      {"an upper-case digest", h + "p 1 512 384 0 0 0 0000000000000ABC\n", "line 2: bad digest"},
+      {"a tab in the header", "QUARROW-DEMO 1\t1.0.0\n" + std::string(pass1), "line 1: bad format version"},
+      {"two spaces in the header", "QUARROW-DEMO 1  1.0.0\n" + std::string(pass1), "line 1: bad header"},
+      {"CR LF after the header", "QUARROW-DEMO 1 1.0.0\r\n" + std::string(pass1), "line 1: bad header"},
+      {"a leading zero in the format version", "QUARROW-DEMO 01 1.0.0\n" + std::string(pass1),
+       "line 1: bad format version"},
+      {"a byte-order mark", "\xef\xbb\xbfQUARROW-DEMO 1 1.0.0\n" + std::string(pass1), "not a Quarrow demo"},
+      {"CR alone ending lines", "QUARROW-DEMO 1 1.0.0\r" + std::string(pass1, std::strlen(pass1) - 1) + "\r",
+       "line 1: cut off in the middle of the header"},
+  };
+  for (const auto& c : cases) {
+    Demo demo;
+    std::string error;
+    EXPECT_FALSE(parseDemo(c.text, &demo, &error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
+// Each limit of the format, at the limit (read, or refused for another
+// reason than the limit) and one past it.
+TEST(DemoFile, EveryLimitHoldsAtItAndNotOnePast) {
+  const std::string h = header;
+  const std::string digest = " 0000000000000000\n";
+  // A pass of n events, each "x y xrel yrel".
+  auto events = [](int n, const char* event) {
+    std::string text = std::to_string(n);
+    for (int i = 0; i < n; ++i) text += std::string(" ") + event;
+    return text;
+  };
+  const std::string overlong = "q" + std::string(maxDemoLineBytes, 'x');  // one past the longest line
+  const struct {
+    const char* name;
+    std::string text;
+    const char* error;  // "" when it reads
+  } cases[] = {
+      {"pointer x at -32768", h + "p 1 -32768 384 0 0 0" + digest, ""},
+      {"pointer x at -32769", h + "p 1 -32769 384 0 0 0" + digest, "line 2: bad pointer position"},
+      {"pointer y at 65535", h + "p 1 512 65535 0 0 0" + digest, ""},
+      {"pointer y at 65536", h + "p 1 512 65536 0 0 0" + digest, "line 2: bad pointer position"},
+      {"buttons at 255", h + "p 1 512 384 255 0 0" + digest, ""},
+      {"buttons at 256", h + "p 1 512 384 256 0 0" + digest, "line 2: bad button mask"},
+      {"keys at 1023", h + "p 1 512 384 0 1023 0" + digest, ""},
+      {"keys at 1024", h + "p 1 512 384 0 1024 0" + digest, "line 2: bad key mask"},
+      {"4096 motion events", h + "p 1 512 384 0 0 " + events(4096, "65535 0 32767 -32768") + digest, ""},
+      {"4097 motion events", h + "p 1 512 384 0 0 " + events(4097, "1 1 1 1") + digest,
+       "line 2: 4097 motion events in one pass (at most 4096)"},
+      {"motion x at 0 and 65535", h + "p 1 512 384 0 0 2 0 0 0 0 65535 65535 0 0" + digest, ""},
+      {"motion x at -1", h + "p 1 512 384 0 0 1 -1 0 0 0" + digest, "line 2: bad motion event"},
+      {"motion y at 65536", h + "p 1 512 384 0 0 1 0 65536 0 0" + digest, "line 2: bad motion event"},
+      {"xrel at -32768, yrel at 32767", h + "p 1 512 384 0 0 1 0 0 -32768 32767" + digest, ""},
+      {"xrel at -32769", h + "p 1 512 384 0 0 1 0 0 -32769 0" + digest, "line 2: bad motion event"},
+      {"yrel at 32768", h + "p 1 512 384 0 0 1 0 0 0 32768" + digest, "line 2: bad motion event"},
+      {"pass number 2147483647", h + "p 2147483647 512 384 0 0 0" + digest,
+       "line 2: pass 2147483647 where pass 1 belongs"},
+      {"pass number 2147483648", h + "p 2147483648 512 384 0 0 0" + digest, "line 2: bad pass number"},
+      {"a 16-digit digest", h + "p 1 512 384 0 0 0 0123456789abcdef\n", ""},
+      {"a 17-digit digest", h + "p 1 512 384 0 0 0 0123456789abcdef0\n", "line 2: bad digest"},
+      {"a trailer counting 2147483647", h + pass1 + "end 2147483647" + digest,
+       "line 3: the trailer counts 2147483647 passes, the file has 1"},
+      {"a trailer counting 2147483648", h + pass1 + "end 2147483648" + digest, "line 3: bad trailer"},
+      {"format version 2147483647", "QUARROW-DEMO 2147483647 1.0.0\n",
+       "format version 2147483647, newer than this game reads (1)"},
+      {"format version 2147483648", "QUARROW-DEMO 2147483648 1.0.0\n", "line 1: bad format version"},
+      {"a line of the longest length", h + pass1 + overlong.substr(0, maxDemoLineBytes) + "\n",
+       "line 3: unknown record"},
+      {"a line one byte longer", h + pass1 + overlong + "\n", "line 3: longer than any record (at most 106553 bytes)"},
+  };
+  for (const auto& c : cases) {
+    Demo demo;
+    std::string error;
+    const bool read = parseDemo(c.text, &demo, &error);
+    if (*c.error == '\0') {
+      EXPECT_TRUE(read) << c.name << ": " << error;
+    } else {
+      EXPECT_FALSE(read) << c.name;
+      EXPECT_EQ(error, c.error) << c.name;
+    }
+  }
+  // The longest line is that of a pass at its widest: the limit is no less.
+  DemoPass widest;
+  widest.pointerX = widest.pointerY = -32768;
+  widest.buttons = 255;
+  widest.keys = 1023;
+  widest.motions.assign(size_t(maxDemoMotions), MotionEvent{65535, 65535, -32768, -32768});
+  Demo one;
+  one.gameVersion = "1.0.0";
+  one.passes.push_back(widest);
+  const std::string text = demoText(one);
+  const size_t line = text.size() - std::strlen(header) - 1;
+  EXPECT_EQ(line + (10 - 1), maxDemoLineBytes);  // pass "1" against the 10 digits of the widest number
+}
+
+// A large demo is checked before anything plays; a stop flag ends the
+// check, looked at on every refill of the buffer, and playing looks at it
+// no more.
+TEST(DemoFile, AStopFlagEndsTheCheck) {
+  const std::string path = tempPath("stop");
+  {
+    std::ofstream out(path);
+    out << header;
+    for (int i = 1; i <= 20000; ++i) out << "p " << i << " 512 384 0 0 0 01b6d1f0074c2588\n";
+  }
+  volatile std::sig_atomic_t stop = 1;
+  DemoReader demo;
+  std::string error;
+  EXPECT_FALSE(demo.open(path.c_str(), &error, &stop));
+  EXPECT_EQ(error, "stopped while checking");
+  EXPECT_TRUE(demo.stopped());
+  stop = 0;
+  ASSERT_TRUE(demo.open(path.c_str(), &error, &stop)) << error;
+  EXPECT_FALSE(demo.stopped());
+  EXPECT_EQ(demo.passes(), 20000);
+  stop = 1;
+  DemoPass pass;
+  long handed = 0;
+  while (demo.next(&pass, &error)) ++handed;
+  EXPECT_EQ(handed, 20000);
+  unlink(path.c_str());
 }
 
 TEST(DemoFile, OnlyRegularFilesAreRead) {
@@ -387,13 +588,98 @@ TEST(DemoRecorder, APartAnotherGameWritesIsLeftAlone) {
   }
   ASSERT_TRUE(first.writePass(pass, &error)) << error;
   first.keep();
-  // The first game is gone and its lock with it.
+  // The first game is gone and its lock with it. What it left is counted,
+  // so that the player knows what --force would throw away.
   EXPECT_FALSE(second.open(path, false, &error));
-  EXPECT_EQ(error, part + " exists already (--force overwrites it)");
+  EXPECT_EQ(error,
+            part + " exists already: it holds 2 whole passes, which --play " + part + " plays (--force overwrites it)");
   ASSERT_TRUE(second.open(path, true, &error)) << error;
   EXPECT_EQ(slurp(part), written.substr(0, written.find('\n') + 1));
   second.discard();
   EXPECT_EQ(access(part.c_str(), F_OK), -1);
+}
+
+// The .part removed while recording is made again (never over a file that
+// appeared under its name) with every pass kept; a .part whose folder was
+// renamed is followed. Either is said once; the end names the file the
+// passes are in.
+TEST(DemoRecorder, ALostPartIsNoticed) {
+  const std::string path = tempPath("lost"), part = path + ".part";
+  const DemoPass pass = startPass();
+  DemoRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.open(path, false, &error)) << error;
+  ASSERT_TRUE(recorder.writePass(pass, &error)) << error;
+  ASSERT_TRUE(recorder.writePass(pass, &error)) << error;
+  EXPECT_EQ(recorder.takeNotice(), "");
+  const std::string before = slurp(part);
+  ASSERT_EQ(unlink(part.c_str()), 0);
+  ASSERT_TRUE(recorder.writePass(pass, &error)) << error;
+  EXPECT_EQ(recorder.takeNotice(), part + " was removed; it is made again with the 2 passes kept");
+  EXPECT_EQ(recorder.takeNotice(), "");
+  EXPECT_EQ(slurp(part), before + "p 3" + std::string(pass1).substr(3));
+  ASSERT_TRUE(recorder.finish(7, &error)) << error;
+  EXPECT_EQ(recorder.finalPath(), path);
+  DemoReader demo;
+  ASSERT_TRUE(demo.open(path.c_str(), &error)) << error;
+  EXPECT_EQ(demo.passes(), 3);
+  EXPECT_TRUE(demo.complete());
+  unlink(path.c_str());
+
+  // Removed, and another file made under its name meanwhile: left alone;
+  // the passes are lost, and that is said.
+  ASSERT_TRUE(recorder.open(path, false, &error)) << error;
+  ASSERT_TRUE(recorder.writePass(pass, &error)) << error;
+  ASSERT_EQ(unlink(part.c_str()), 0);
+  {
+    std::ofstream(part) << "another game's";
+  }
+  EXPECT_FALSE(recorder.writePass(pass, &error));
+  EXPECT_EQ(error, part + " was removed and cannot be made again (another file stands under its name)");
+  EXPECT_TRUE(recorder.lost());
+  EXPECT_TRUE(recorder.stopped());
+  recorder.discard();
+  EXPECT_EQ(slurp(part), "another game's");
+  unlink(part.c_str());
+
+  // Its folder renamed: the recording goes on there and is named there.
+  const std::string folder = tempPath("folder-before"), renamed = tempPath("folder-after");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_TRUE(recorder.open(folder + "/walk.demo", false, &error)) << error;
+  ASSERT_TRUE(recorder.writePass(pass, &error)) << error;
+  ASSERT_EQ(rename(folder.c_str(), renamed.c_str()), 0);
+  ASSERT_TRUE(recorder.writePass(pass, &error)) << error;
+  char* real = realpath(renamed.c_str(), nullptr);  // the name the system gives the descriptor
+  ASSERT_NE(real, nullptr);
+  const std::string now = real;
+  free(real);
+  EXPECT_EQ(recorder.takeNotice(),
+            folder + "/walk.demo.part was moved to " + now + "/walk.demo.part; the recording goes on there");
+  EXPECT_EQ(recorder.partPath(), now + "/walk.demo.part");
+  ASSERT_TRUE(recorder.finish(7, &error)) << error;
+  EXPECT_EQ(recorder.finalPath(), now + "/walk.demo");
+  ASSERT_TRUE(demo.open((renamed + "/walk.demo").c_str(), &error)) << error;
+  EXPECT_EQ(demo.passes(), 2);
+  unlink((renamed + "/walk.demo").c_str());
+  rmdir(renamed.c_str());
+}
+
+// The recorder never writes a pass the reader would refuse.
+TEST(DemoRecorder, NeverWritesAPassTheReaderRefuses) {
+  const std::string path = tempPath("wide"), part = path + ".part";
+  DemoRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.open(path, false, &error)) << error;
+  DemoPass pass = startPass();
+  pass.motions.assign(size_t(maxDemoMotions), MotionEvent{1, 1, 32767, -32768});
+  ASSERT_TRUE(recorder.writePass(pass, &error)) << error;
+  pass.motions.push_back(MotionEvent{1, 1, 1, 1});
+  EXPECT_FALSE(recorder.writePass(pass, &error));
+  EXPECT_EQ(error, "4097 motion events in one pass, more than a demo holds (4096)");
+  DemoReader demo;
+  ASSERT_TRUE(demo.open(part.c_str(), &error)) << error;
+  EXPECT_EQ(demo.passes(), 1);
+  recorder.discard();
 }
 
 // A write that fails part way (here a file size limit, as a full disk does)

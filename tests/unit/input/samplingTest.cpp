@@ -2,6 +2,8 @@
 // pointer held at the window centre while walking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "demo/demo.h"
@@ -286,6 +288,61 @@ TEST_F(Sampling, ATapBetweenTwoReadingsCountsOnceAtTheNext) {
   EXPECT_EQ(pass(), (std::vector<Sampled>{{InKeyUp, {}}}));
   sdlInput::setKey(SDLK_UP, false);
   EXPECT_TRUE(pass().empty());
+}
+
+// The collected motion is bounded: a demo the reader takes may hold passes
+// of 4096 motions of 32767 pixels each, and the world must be the same on
+// every build (a signed overflow is undefined, and sanitized builds stop on
+// it). The sums stop at +-(2^31 - 1); the warp-back test takes the opposite
+// of -32768 and of the bounds without overflow.
+TEST_F(Sampling, TheCollectedMotionStaysDefinedOnAnyAcceptedPass) {
+  warpPending = 0;
+  DemoPass demoPass;
+  inputSource = playbackSource(&demoPass);
+  for (const int motion : {32767, -32768}) {
+    mouseDeltaX = mouseDeltaY = 0;
+    demoPass.motions.assign(size_t(maxDemoMotions), MotionEvent{512, 384, motion, motion});
+    for (int p = 0; p < 17; ++p) {
+      sampleInput();
+      clear(inputQueue);
+    }
+    EXPECT_EQ(mouseDeltaX, motion > 0 ? INT32_MAX : -INT32_MAX) << motion;
+    EXPECT_EQ(mouseDeltaY, motion > 0 ? INT32_MAX : -INT32_MAX) << motion;
+  }
+  // At the lower bound, -32768 is the way back from 32768 collected.
+  mouseDeltaX = mouseDeltaY = 0;
+  demoPass.motions = {{512, 384, 32767, 0}, {512, 384, 1, 0}, {512, 384, -32768, 0}};
+  EXPECT_EQ(pass(), (std::vector<Sampled>{move(32767, 0), move(1, 0), move(-32768, 0)}));
+  EXPECT_EQ(mouseDeltaX, 0);
+  // An opposite no motion can be (mouseDeltaX at its bound) is just more motion.
+  mouseDeltaX = -INT32_MAX;
+  demoPass.motions = {{512, 384, -32768, 0}};
+  pass();
+  EXPECT_EQ(mouseDeltaX, -INT32_MAX);
+}
+
+// A pass hands sampling at most maxDemoMotions motions, so that every pass
+// fits a recording; what comes after them, a key tap too, counts in the
+// next pass. On both libraries.
+TEST_F(Sampling, APassTakesAtMostTheMotionsADemoHolds) {
+  for (int compat = 0; compat < 2; ++compat) {
+    world::reset();
+    resetInput();
+    if (compat) sdlInput::behaveLikeCompat();
+    startSdlInput();
+    interactionMode = EditMode;  // the pointer moves freely: no warps
+    const int total = maxDemoMotions + 100;
+    for (int i = 0; i < total; ++i) sdlInput::queueMotion(1 + i % 2, 1, i % 2 ? 1 : -1, 0);
+    sdlInput::tapKey(SDLK_LEFT);
+    DemoPass capture;
+    inputSource = recordingSource(sdlInputSource(), &capture);
+    const std::vector<Sampled> first = pass();
+    EXPECT_EQ(capture.motions.size(), size_t(maxDemoMotions)) << "compat " << compat;
+    EXPECT_EQ(std::count(first.begin(), first.end(), Sampled{InKeyLeft, {}}), 0) << "compat " << compat;
+    const std::vector<Sampled> second = pass();
+    EXPECT_EQ(capture.motions.size(), size_t(total - maxDemoMotions)) << "compat " << compat;
+    EXPECT_EQ(std::count(second.begin(), second.end(), Sampled{InKeyLeft, {}}), 1) << "compat " << compat;
+  }
 }
 
 // A recording holds what the game acted on: the tapped key and button.
