@@ -74,7 +74,7 @@ set(QUARROW_WEB_LINK_FLAGS
   -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=[\"browserYield\"]"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
-  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"UTF8ToString\"]"
+  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"UTF8ToString\",\"ccall\"]"
   ${QUARROW_WEB_EXTRA_LIST})
 target_link_options(quarrow-web PRIVATE ${QUARROW_WEB_LINK_FLAGS})
 
@@ -93,7 +93,19 @@ endif()
 # The folder to deploy: the page, its script, the game, the font and the
 # golden demos; static files only.
 file(GLOB QUARROW_GOLDEN_DEMOS ${CMAKE_SOURCE_DIR}/tests/demos/*.demo)
-set(QUARROW_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css)
+# The demos the site holds, listed for the page (demos/index.json): it asks
+# the server for none other, since a browser logs a missing file as an error.
+set(QUARROW_DEMO_LIST "")
+foreach(demo ${QUARROW_GOLDEN_DEMOS})
+  get_filename_component(name ${demo} NAME)
+  if(QUARROW_DEMO_LIST)
+    string(APPEND QUARROW_DEMO_LIST ", ")
+  endif()
+  string(APPEND QUARROW_DEMO_LIST "\"${name}\"")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/generated/demos-index.json "[${QUARROW_DEMO_LIST}]\n")
+set(QUARROW_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css
+  ${CMAKE_SOURCE_DIR}/web/failure.js)
 add_custom_target(quarrow-site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QUARROW_WEB_DIR}/demos
   COMMAND ${CMAKE_COMMAND} -E copy ${QUARROW_PAGE_FILES} ${QUARROW_WEB_DIR}
@@ -101,5 +113,6 @@ add_custom_target(quarrow-site ALL
     ${QUARROW_WEB_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${QUARROW_FONT_SOURCE} ${QUARROW_WEB_DIR}/SCRIPTBL.TTF
   COMMAND ${CMAKE_COMMAND} -E copy ${QUARROW_GOLDEN_DEMOS} ${QUARROW_WEB_DIR}/demos
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/generated/demos-index.json ${QUARROW_WEB_DIR}/demos/index.json
   DEPENDS quarrow-web ${QUARROW_PAGE_FILES} ${QUARROW_GOLDEN_DEMOS}
   VERBATIM)

@@ -54,8 +54,33 @@ async function openGame(browser, url, beforeLoad) {
   return { page, messages };
 }
 
-function errorsOf(messages) {
-  return messages.filter((m) => m.type === 'error' || m.type === 'pageerror').map((m) => m.text);
+// The warnings a browser may log that are no fault of the page, as the
+// README lists them between its "console warnings" marks: each item a text
+// in backticks, "…" standing for any text.
+function listedWarnings() {
+  const readme = fs.readFileSync(path.join(__dirname, '..', '..', 'README.md'), 'utf8');
+  const start = readme.indexOf('<!-- console warnings -->');
+  const end = readme.indexOf('<!-- end of console warnings -->');
+  if (start < 0 || end < start) throw new Error('README.md has no list of console warnings');
+  const patterns = [];
+  for (const item of readme.slice(start, end).matchAll(/^- `([^`]+)`/gm)) {
+    const parts = item[1].split('…').map((p) => p.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+    patterns.push(new RegExp('^' + parts.join('.*') + '$'));
+  }
+  return patterns;
+}
+const allowedWarnings = listedWarnings();
+
+// What in a page's console is a fault: every error, and every warning that
+// is neither one of the game's own lines (they begin "quarrow:") nor one the
+// README lists. `expected` adds patterns a test expects.
+function errorsOf(messages, expected = []) {
+  return messages.filter((m) => {
+    if (m.type === 'error' || m.type === 'pageerror') return !expected.some((p) => p.test(m.text));
+    if (m.type !== 'warn' && m.type !== 'warning') return false;
+    if (m.text.startsWith('quarrow:')) return false;
+    return !allowedWarnings.some((p) => p.test(m.text)) && !expected.some((p) => p.test(m.text));
+  }).map((m) => m.type + ': ' + m.text);
 }
 
 // Resolves once a console line matches `pattern`; the line.

@@ -61,5 +61,11 @@ for _ in range(100):
         time.sleep(0.1)
 PY
 
-QUARROW_URL="http://127.0.0.1:$port/" QUARROW_WORK="$work" QUARROW_NATIVE_PICTURE="$work/native-objects.png" \
-  QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world" node "$here/browser.test.js"
+export QUARROW_URL="http://127.0.0.1:$port/" QUARROW_WORK="$work" QUARROW_NATIVE_PICTURE="$work/native-objects.png" \
+  QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world" QUARROW_NATIVE="$native"
+# QUARROW_WEB_TESTS picks test files (browser, failures) by name; all by default.
+status=0
+for name in ${QUARROW_WEB_TESTS:-browser failures}; do
+  node "$here/$name.test.js" || status=1
+done
+exit $status
