@@ -9,7 +9,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { launch, errorsOf } = require('./chromium');
+const { launch, errorsOf, browserName } = require('./chromium');
 
 const url = process.env.QUARROW_URL;
 const work = process.env.QUARROW_WORK;
@@ -177,7 +177,7 @@ test('a demo that is no demo, and one that ends in another world (with the first
     assert.strictEqual(shown.status, `The game ended with exit status ${c.status}.`);
     assert.match(shown.advice, c.advice);
     assert.ok(shown.inView);
-    await page.screenshot({ path: path.join(work, `failure-${c.name.replace('.demo', '')}.png`) });
+    await page.screenshot({ path: path.join(work, `${browserName}-failure-${c.name.replace('.demo', '')}.png`) });
     assert.deepStrictEqual(errorsOf(messages), []);
     await page.close();
   }
@@ -207,8 +207,27 @@ for (const [what, beforeLoad, reason] of [
     assert.ok(shown.inView);
     assert.deepStrictEqual(requests.filter((r) => /quarrow\.(js|wasm)$/.test(r)), []);
     assert.ok(messages.some((m) => m.type === 'warn' && reason.test(m.text.replace(/^quarrow: /, ''))));
-    await page.screenshot({ path: path.join(work, `no-${what.toLowerCase()}.png`) });
+    await page.screenshot({ path: path.join(work, `${browserName}-no-${what.toLowerCase()}.png`) });
     assert.deepStrictEqual(errorsOf(messages), []);
     await page.close();
   });
 }
+
+// A headless Firefox gives a page no WebGL: the page says so.
+test('headless Firefox: the page says the browser gives it no WebGL', { skip: browserName !== 'firefox' &&
+  'with QUARROW_BROWSER=firefox' }, async () => {
+  const headless = await launch({ headless: true });
+  try {
+    const page = await headless.newPage();
+    const messages = [];
+    page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
+    page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e) }));
+    await page.goto(url + 'index.html?args=' + encodeURIComponent('--play demos/walk.demo'));
+    await waitFor(page, () => document.getElementById('failure') !== null);
+    assert.match(await page.$eval('#failure .reason', (e) => e.textContent), /^This browser gives this page no WebGL: /);
+    await page.screenshot({ path: path.join(work, 'firefox-headless-no-webgl.png') });
+    assert.deepStrictEqual(errorsOf(messages), []);
+  } finally {
+    await headless.close();
+  }
+});

@@ -63,9 +63,25 @@ PY
 
 export QUARROW_URL="http://127.0.0.1:$port/" QUARROW_WORK="$work" QUARROW_NATIVE_PICTURE="$work/native-objects.png" \
   QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world" QUARROW_NATIVE="$native"
-# QUARROW_WEB_TESTS picks test files (browser, failures) by name; all by default.
+# Each test file in each browser: Chromium headless, Firefox in a window on
+# a virtual display of its own (a headless Firefox has no WebGL). Each run's
+# time is printed. QUARROW_WEB_BROWSERS and QUARROW_WEB_TESTS pick browsers
+# (chromium, firefox) and test files (browser, failures) by name; all by default.
 status=0
-for name in ${QUARROW_WEB_TESTS:-browser failures}; do
-  node "$here/$name.test.js" || status=1
+for browser in ${QUARROW_WEB_BROWSERS:-chromium firefox}; do
+  for name in ${QUARROW_WEB_TESTS:-browser failures}; do
+    started=$(date +%s)
+    if [ "$browser" = firefox ]; then
+      (
+        . "$here/../tools/xvfb.sh"
+        start_xvfb 1280x1024x24
+        trap stop_xvfb EXIT
+        QUARROW_BROWSER=firefox node "$here/$name.test.js"
+      ) || status=1
+    else
+      QUARROW_BROWSER=chromium node "$here/$name.test.js" || status=1
+    fi
+    echo "browser tests: $name.test.js in $browser took $(($(date +%s) - started)) s"
+  done
 done
 exit $status
