@@ -105,7 +105,7 @@ foreach(demo ${QUARROW_GOLDEN_DEMOS})
 endforeach()
 file(WRITE ${CMAKE_BINARY_DIR}/generated/demos-index.json "[${QUARROW_DEMO_LIST}]\n")
 set(QUARROW_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css
-  ${CMAKE_SOURCE_DIR}/web/failure.js)
+  ${CMAKE_SOURCE_DIR}/web/failure.js ${CMAKE_SOURCE_DIR}/web/lostContext.js)
 add_custom_target(quarrow-site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QUARROW_WEB_DIR}/demos
   COMMAND ${CMAKE_COMMAND} -E copy ${QUARROW_PAGE_FILES} ${QUARROW_WEB_DIR}

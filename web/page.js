@@ -48,7 +48,7 @@
   // Read by the game once a pass (input/browserSource.cpp, app/browserPlatform.cpp).
   const input = {
     moves: [], buttons: 0, keys: 0, tappedButtons: 0, tappedKeys: 0, paused: false, passes: 0, holdAfterPass: 0,
-    escape: false,
+    escape: false, lost: false,
   };
 
   let state = 'loading';  // then 'ready', 'running', 'ended'
@@ -137,6 +137,8 @@
       'Try again; if it fails again, try another browser.' });
   }
 
+  let afterEnd = null;  // what the page does once the game has ended
+
   function ended(status) {
     if (state === 'ended') return;
     setState('ended');
@@ -148,6 +150,10 @@
     showOutput(how);
     endRecording.hidden = true;
     if (recordPath !== null) offerRecording();
+    if (afterEnd) {
+      afterEnd();
+      return;
+    }
     if (status !== 0) {
       // A failure, with the game's reason (for a demo that ends in another
       // world, the first pass that differs).
@@ -279,6 +285,7 @@
   }
 
   function onPress(event) {
+    if (input.lost) return;
     if (state === 'ready' && overlay.dataset.waiting === 'click') {
       event.preventDefault();
       overlay.hidden = true;
@@ -339,7 +346,7 @@
       if (now) {
         input.paused = pausedByKey;
         overlay.hidden = true;
-      } else if (locked) {
+      } else if (locked && !input.lost) {
         // Escape or a tab switch took the mouse away: the game waits, and
         // the click that brings it back resumes it, P or not.
         setPausedByKey(false);
@@ -383,6 +390,43 @@
     input.keys |= 1 << escapeBit;
     input.paused = false;
   });
+
+  // --- a lost WebGL context (web/lostContext.js) ------------------------------
+
+  // No pass runs from here on (app/browserPlatform.cpp), and the mouse is
+  // let go, for the player to reach the page's button.
+  function pauseForLostPicture() {
+    input.lost = true;
+    releaseAll();
+    input.moves = [];
+    if (document.pointerLockElement) document.exitPointerLock();
+  }
+
+  // Until the game can save and continue, a reload starts a new game; a
+  // recording under way is ended first (its last pass is the one that sees
+  // Escape, as from "End the recording") and downloaded.
+  function reloadAndGoOn() {
+    if (state === 'running' && recordPath !== null) {
+      QuarrowLostContext.say('Ending the recording\u2026');
+      afterEnd = () => {
+        if (!download.hidden) {
+          download.click();
+          QuarrowLostContext.say('The recording is saved as ' + download.download + '. A new game starts.');
+        }
+        // Time for the download to start before the page goes.
+        setTimeout(() => { location.href = location.pathname; }, 1500);
+      };
+      setPausedByKey(false);
+      releaseAll();
+      input.keys |= 1 << escapeBit;
+      input.paused = false;
+      input.lost = false;
+      return;
+    }
+    if (live) location.href = location.pathname;
+    else location.reload();
+  }
+  QuarrowLostContext.watch(canvas, { pause: pauseForLostPicture, reloadAndGoOn });
 
   // --- the player's keys: help, pause, screenshot ---------------------------
 

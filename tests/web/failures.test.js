@@ -9,7 +9,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { launch, errorsOf, browserName } = require('./chromium');
+const { launch, errorsOf, browserName, downloads } = require('./chromium');
 
 const url = process.env.QUARROW_URL;
 const work = process.env.QUARROW_WORK;
@@ -230,4 +230,56 @@ test('headless Firefox: the page says the browser gives it no WebGL', { skip: br
   } finally {
     await headless.close();
   }
+});
+
+// The folder a page's downloads go to: Chromium is told over its DevTools
+// session, Firefox has it in its preferences.
+async function downloadFolder(page) {
+  if (browserName !== 'chromium') return downloads();
+  const folder = fs.mkdtempSync(path.join(work, 'downloads-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  return folder;
+}
+
+test('a lost WebGL context in a recording: no pass runs and the page says so; after the restore, ' +
+  '"Reload and go on" downloads the recording, which plays natively to its world, and starts a new game', async () => {
+  const { page, messages } = await openSmall(argsUrl('--record lost.demo'));
+  const folder = await downloadFolder(page);
+  await waitFor(page, () => document.body.dataset.state === 'ready');
+  const box = await (await page.$('#canvas')).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await waitFor(page, () => Module.quarrowInput.passes >= 20);
+  await page.evaluate(() => {
+    window.loseContext = Module.ctx.getExtension('WEBGL_lose_context');
+    window.loseContext.loseContext();
+  });
+  await waitFor(page, () => document.body.dataset.lostContext === 'lost', null, 5000);
+  const lostAt = await page.evaluate(() => ({ passes: Module.quarrowInput.passes, world: quarrowWorld() }));
+  assert.strictEqual(await page.$eval('#lostContext p', (e) => e.textContent),
+    'The picture was lost (the graphics driver was reset). The game is kept.');
+  assert.ok(await page.evaluate(() => document.pointerLockElement === null), 'the mouse is let go');
+  await page.screenshot({ path: path.join(work, `${browserName}-lost-context.png`) });
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.deepStrictEqual(await page.evaluate(() => ({ passes: Module.quarrowInput.passes, world: quarrowWorld() })), lostAt,
+    'no pass runs once the picture is lost');
+  assert.strictEqual(await page.$('#reloadAndGoOn'), null, 'no button before the restore or 5 s');
+  await page.evaluate(() => window.loseContext.restoreContext());
+  await waitFor(page, () => document.body.dataset.lostContext === 'offered', null, 4000);
+  await page.screenshot({ path: path.join(work, `${browserName}-lost-context-offered.png`) });
+  await page.click('#reloadAndGoOn');
+  await waitFor(page, () => document.body.dataset.state === 'ended', null, 10000);
+  const recorded = messages.find((m) => /^quarrow: recorded \d+ passes into lost\.demo$/.test(m.text));
+  assert.ok(recorded, 'the recording was ended');
+  // The pass that saw Escape ends the recording; none ran while the picture was lost.
+  assert.strictEqual(Number(recorded.text.split(' ')[2]), lostAt.passes + 1);
+  const file = path.join(folder, 'lost.demo');
+  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
+  assert.ok(fs.existsSync(file), `lost.demo downloaded (found: ${fs.readdirSync(folder)})`);
+  await waitFor(page, () => location.search === '' && document.body.dataset.state === 'ready', null, 20000);
+  const played = execFileSync('sh', ['-c', '"$0" play "$1" 2>&1 >/dev/null', process.env.QUARROW_NATIVE_WORLD, file]).toString();
+  assert.match(played, /: the world is the one recorded$/m);
+  // The browser's own "WebGL: ..." warnings on a lost context are expected here.
+  assert.deepStrictEqual(errorsOf(messages, [/^WebGL: /]), []);
+  await page.close();
 });
