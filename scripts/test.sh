@@ -12,7 +12,8 @@
 #      tests built with Clang; the draw pool and the short soak under
 #      ThreadSanitizer;
 #   6. the browser build (scripts/web.sh) and its tests in headless
-#      Chromium (tests/web/run.sh); its wasm inspector joins step 5;
+#      Chromium and in Firefox on Xvfb (tests/web/run.sh); its wasm
+#      inspector joins step 5;
 #   7. the formatting of every tracked C++ file (scripts/format.sh);
 #   8. the Debian package, built twice in two folders to the same bytes.
 # Every build is one of the presets of CMakePresets.json (cmake
@@ -46,7 +47,7 @@ fi
 
 preset release
 
-# The browser build (it installs Emscripten and Chromium; the web preset),
+# The browser build (it installs Emscripten, Chromium and Firefox; the web preset),
 # before the cross-check, which runs its wasm inspector.
 echo "== the browser build"
 site=$(bash "$root/scripts/web.sh" | tail -n 1)

@@ -651,8 +651,25 @@
     window.WebGL2RenderingContext = undefined;
   }
   setState('loading');
-  const script = document.createElement('script');
-  script.src = 'quarrow.js';
-  script.onerror = () => failed(new Error('quarrow.js cannot be loaded'));
-  document.body.appendChild(script);
+  QuarrowOffline.register();
+  const progress = document.getElementById('progress');
+  const wasmBytes = Number(document.querySelector('meta[name="quarrow-wasm-bytes"]').content) || 0;
+  QuarrowLoading.fetchWasm('quarrow.wasm', wasmBytes, (text, fraction) => {
+    prompt.textContent = text;
+    if (fraction !== null) {
+      progress.value = fraction;
+      progress.hidden = false;
+    }
+  }).then((bytes) => {
+    progress.hidden = true;
+    prompt.textContent = 'Loading\u2026';
+    Module.wasmBinary = bytes;
+    const script = document.createElement('script');
+    script.src = 'quarrow.js';
+    script.onerror = () => failed(new Error('quarrow.js cannot be loaded'));
+    document.body.appendChild(script);
+  }, (error) => {
+    progress.hidden = true;
+    failed(error, 'Check the connection and try again.');
+  });
 })();

@@ -62,14 +62,14 @@ for _ in range(100):
 PY
 
 export QUARROW_URL="http://127.0.0.1:$port/" QUARROW_WORK="$work" QUARROW_NATIVE_PICTURE="$work/native-objects.png" \
-  QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world" QUARROW_NATIVE="$native"
+  QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world" QUARROW_NATIVE="$native" QUARROW_SITE="$site"
 # Each test file in each browser: Chromium headless, Firefox in a window on
 # a virtual display of its own (a headless Firefox has no WebGL). Each run's
 # time is printed. QUARROW_WEB_BROWSERS and QUARROW_WEB_TESTS pick browsers
-# (chromium, firefox) and test files (browser, failures) by name; all by default.
+# (chromium, firefox) and test files (browser, failures, loading) by name; all by default.
 status=0
 for browser in ${QUARROW_WEB_BROWSERS:-chromium firefox}; do
-  for name in ${QUARROW_WEB_TESTS:-browser failures}; do
+  for name in ${QUARROW_WEB_TESTS:-browser failures loading}; do
     started=$(date +%s)
     if [ "$browser" = firefox ]; then
       (

@@ -1,0 +1,40 @@
+// The service worker (sw.js, written by the build) that keeps the site for a
+// second visit offline. Service workers need a secure context (https, or
+// the page on localhost / 127.0.0.1): elsewhere the page works online as
+// before. The worker never takes over a page that was started with another
+// build (no skipWaiting): when a new build waits, the page says so.
+'use strict';
+
+window.QuarrowOffline = (function () {
+  function sayNewVersion() {
+    if (document.getElementById('newVersion')) return;
+    const bar = document.createElement('div');
+    bar.id = 'newVersion';
+    bar.textContent = 'A new version is ready: ';
+    const reload = document.createElement('button');
+    reload.textContent = 'reload';
+    reload.addEventListener('click', () => location.reload());
+    bar.appendChild(reload);
+    (document.getElementById('stage') || document.body).appendChild(bar);
+  }
+
+  function watchForNewBuild(registration) {
+    const waiting = () => {
+      if (registration.waiting && navigator.serviceWorker.controller) sayNewVersion();
+    };
+    waiting();
+    registration.addEventListener('updatefound', () => {
+      const worker = registration.installing;
+      if (worker) worker.addEventListener('statechange', waiting);
+    });
+  }
+
+  function register() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').then(watchForNewBuild, (error) => {
+      console.warn('quarrow: this page will not play offline: ' + (error && error.message ? error.message : error));
+    });
+  }
+
+  return { register };
+})();
