@@ -283,3 +283,47 @@ test('a lost WebGL context in a recording: no pass runs and the page says so; af
   assert.deepStrictEqual(errorsOf(messages, [/^WebGL: /]), []);
   await page.close();
 });
+
+// A browser that refuses Pointer Lock: the game goes on with the pointer
+// free, followed over the picture, and the page says so. Held after the
+// same pass, a game whose pointer was pushed up the picture stands
+// elsewhere than one left alone.
+test('Pointer Lock refused: the game plays with the pointer free, and the page says so', async () => {
+  const holdAt = 40;
+  const run = async (push) => {
+    const { page, messages } = await openSmall(url + 'index.html', () => {
+      HTMLCanvasElement.prototype.requestPointerLock = function () {
+        setTimeout(() => document.dispatchEvent(new Event('pointerlockerror')), 0);
+        return Promise.reject(new DOMException('refused by this test', 'NotAllowedError'));
+      };
+    });
+    await waitFor(page, () => document.body.dataset.state === 'ready');
+    await page.evaluate((n) => { Module.quarrowInput.holdAfterPass = n; }, holdAt);
+    const box = await (await page.$('#canvas')).boundingBox();
+    const c = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    await page.mouse.click(c.x, c.y);
+    await waitFor(page, () => /pointer free/.test(document.getElementById('notices').innerText), null, 10000);
+    assert.strictEqual(await page.$eval('#notices', (e) => e.innerText),
+      'The browser keeps the pointer free: the game follows it over the picture');
+    assert.ok(await page.evaluate(() => document.pointerLockElement === null));
+    await waitFor(page, () => Module.quarrowInput.passes >= 5);
+    if (push) {
+      for (let i = 1; i <= 10; ++i) {
+        await page.mouse.move(c.x, c.y - 10 * i);
+        await new Promise((r) => setTimeout(r, 60));
+      }
+    }
+    await waitFor(page, (n) => Module.quarrowInput.passes >= n, holdAt);
+    await new Promise((r) => setTimeout(r, 200));
+    const world = await page.evaluate(() => ({ passes: Module.quarrowInput.passes, world: quarrowWorld() }));
+    assert.strictEqual(await page.evaluate(() => document.body.dataset.state), 'running');
+    assert.deepStrictEqual(errorsOf(messages), []);
+    await page.close();
+    return world;
+  };
+  const still = await run(false);
+  const pushed = await run(true);
+  assert.deepStrictEqual([still.passes, pushed.passes], [holdAt, holdAt]);
+  assert.notDeepStrictEqual([pushed.world.playerX, pushed.world.playerZ], [still.world.playerX, still.world.playerZ],
+    'the free pointer walks');
+});
