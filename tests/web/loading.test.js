@@ -34,7 +34,8 @@ async function open(address, prepare) {
 
 // The site served by this test alone, on a port of its own (so that its
 // service worker is this test's), until stop().
-function serveSite() {
+// `replaced` maps a file's name to other contents to serve for it.
+function serveSite(replaced = {}) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.json': 'application/json',
     '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
   const server = http.createServer((request, response) => {
@@ -46,8 +47,9 @@ function serveSite() {
       response.end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
+    response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream',
+      'Cache-Control': 'no-cache' });
+    response.end(name in replaced ? replaced[name] : fs.readFileSync(file));
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({
@@ -76,6 +78,50 @@ test('a second visit plays with the server stopped: the service worker serves th
   assert.match(verdict, /: the world is the one recorded$/);
   assert.deepStrictEqual(errorsOf(messages), []);
   await page.close();
+});
+
+test('a new build waits while a page of the old one is open, which says "A new version is ready: reload"; ' +
+  'the next visit has it, and the old build\'s cache is gone', async () => {
+  const replaced = {};
+  const server = await serveSite(replaced);
+  const sw = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+  const version = sw.match(/const version = '([^']+)'/)[1];
+  const { page, messages } = await open(server.url + 'index.html');
+  await waitFor(page, () => document.body.dataset.state === 'ready');
+  await waitFor(page, () => navigator.serviceWorker.controller !== null, null, 30000);
+  assert.strictEqual(await page.$('#newVersion'), null);
+  // A new deploy: another version of the worker.
+  replaced['sw.js'] = sw.replace(`const version = '${version}'`, `const version = '${version}-next'`);
+  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  await waitFor(page, () => document.getElementById('newVersion') !== null, null, 30000);
+  assert.strictEqual(await page.$eval('#newVersion', (e) => e.innerText.replace(/\s+/g, ' ').trim()),
+    'A new version is ready: reload');
+  await page.screenshot({ path: path.join(work, `${browserName}-new-version.png`) });
+  const during = await page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return { waiting: registration.waiting !== null, caches: (await caches.keys()).sort() };
+  });
+  assert.deepStrictEqual(during, { waiting: true, caches: ['quarrow-' + version, 'quarrow-' + version + '-next'] },
+    'the new build waits; the page keeps its own');
+  // The reload of the last page of the old build is still one of the old
+  // build (a browser keeps the old page until the new one's answer comes):
+  // the page says what it takes.
+  const reloaded = page.waitForNavigation();
+  await page.click('#newVersion button');
+  await reloaded;
+  await waitFor(page, () => document.getElementById('newVersion') !== null, null, 30000);
+  assert.strictEqual(await page.$eval('#newVersion', (e) => e.innerText.trim()),
+    'A new version is ready: it starts once every tab of the game is closed');
+  assert.deepStrictEqual(errorsOf(messages), []);
+  await page.close();
+  // No page of the old build is open: the next visit is the new build's.
+  const next = await open(server.url + 'index.html');
+  await waitFor(next.page, () => document.body.dataset.state === 'ready');
+  await waitFor(next.page, async () => (await caches.keys()).length === 1, null, 30000);
+  assert.deepStrictEqual(await next.page.evaluate(() => caches.keys()), ['quarrow-' + version + '-next']);
+  assert.deepStrictEqual(errorsOf(next.messages), []);
+  await next.page.close();
+  await server.stop();
 });
 
 test('the page shows the download of the game against the size the build wrote into the page', async () => {
