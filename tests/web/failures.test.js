@@ -327,3 +327,26 @@ test('Pointer Lock refused: the game plays with the pointer free, and the page s
   assert.notDeepStrictEqual([pushed.world.playerX, pushed.world.playerZ], [still.world.playerX, still.world.playerZ],
     'the free pointer walks');
 });
+
+// With no restore, the offer comes after 5 s; a demo then starts again.
+test('a lost WebGL context in a demo with no restore: "Reload and go on" after 5 s plays the demo again', async () => {
+  const { page, messages } = await openSmall(argsUrl('--play demos/walk.demo'));
+  await waitFor(page, () => document.body.dataset.state === 'running');
+  await new Promise((r) => setTimeout(r, 1500));
+  await page.evaluate(() => Module.ctx.getExtension('WEBGL_lose_context').loseContext());
+  await waitFor(page, () => document.body.dataset.lostContext === 'lost', null, 5000);
+  const lostAt = Date.now();
+  await new Promise((r) => setTimeout(r, 300));
+  const world = await page.evaluate(() => quarrowWorld());
+  await waitFor(page, () => document.body.dataset.lostContext === 'offered', null, 10000);
+  assert.ok(Date.now() - lostAt >= 4500, `offered after ${Date.now() - lostAt} ms`);
+  assert.deepStrictEqual(await page.evaluate(() => quarrowWorld()), world, 'no pass in the 5 s');
+  const navigation = page.waitForNavigation();
+  await page.click('#reloadAndGoOn');
+  await navigation;
+  await waitFor(page, () => document.body.dataset.state === 'running');
+  assert.match(page.url(), /\?args=--play%20demos%2Fwalk\.demo$/);
+  assert.strictEqual(await page.$('#lostContext'), null);
+  assert.deepStrictEqual(errorsOf(messages, [/^WebGL: /]), []);
+  await page.close();
+});
