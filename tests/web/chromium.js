@@ -38,18 +38,23 @@ let downloadFolder = null;
 // `headless` starts Firefox headless (for the test that it then gives the
 // page no WebGL).
 async function launch({ headless = false } = {}) {
+  let ownFolder = null;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quarrow-' + browserName + '-'));
   let browser;
   if (browserName === 'firefox') {
     if (!process.env.DISPLAY && !headless) throw new Error('Firefox needs a display (a headless Firefox has no WebGL)');
-    downloadFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'quarrow-downloads-'));
+    // The headless one (a test of its own) downloads nothing, and leaves the
+    // folder of the browser the tests drive alone.
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quarrow-downloads-'));
+    if (!headless) downloadFolder = folder;
+    ownFolder = folder;
     browser = await puppeteer.launch({
       browser: 'firefox', executablePath: onPath(['firefox-esr', 'firefox'], 'QUARROW_FIREFOX'), headless,
       // A headless Firefox is kept off the display, as on a machine with none.
       env: headless ? Object.fromEntries(Object.entries(process.env).filter(([k]) => k !== 'DISPLAY')) : process.env,
       userDataDir: profile, args: ['--width=1200', '--height=1000'], defaultViewport: { width: 1100, height: 900 },
       extraPrefsFirefox: {
-        'browser.download.dir': downloadFolder,
+        'browser.download.dir': folder,
         'browser.download.folderList': 2,
         'browser.download.useDownloadDir': true,
         'browser.download.always_ask_before_handling_new_types': false,
@@ -72,7 +77,7 @@ async function launch({ headless = false } = {}) {
   browser.close = async () => {
     await close();
     fs.rmSync(profile, { recursive: true, force: true });
-    if (downloadFolder) fs.rmSync(downloadFolder, { recursive: true, force: true });
+    if (ownFolder) fs.rmSync(ownFolder, { recursive: true, force: true });
   };
   return browser;
 }
