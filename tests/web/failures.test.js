@@ -101,6 +101,7 @@ for (const c of refused) {
     assert.match(shown.advice, /command line after \?args= .* Mend it and try again, or start a new game/);
     assert.deepStrictEqual(shown.buttons, ['Start a new game', 'Try again']);
     assert.ok(shown.inView, 'the whole panel inside a 1280 x 720 window');
+    await page.screenshot({ path: path.join(work, `${browserName}-failure-args-${c.args.replace(/[^a-z]+/g, '-')}.png`) });
     assert.deepStrictEqual([shown.state, shown.exitStatus], ['ended', '2']);
     // The whole output under "Details", folded; the usage text too.
     assert.strictEqual(shown.detailsOpen, false);
