@@ -60,14 +60,17 @@ extern "C" int TTF_WasInit() {
 // A pass that took 50 ms or more still yields once, for the page to draw.
 // While the page says the game is paused (Pointer Lock lost, or P), no pass
 // runs; Escape held or tapped in a paused demo lets the loop go on to stop
-// it, with no further pass. The page may also hold the game after a given pass
-// (holdAfterPass), for a test or a benchmark to look at that pass's world.
+// it, with no further pass. Nor does a pass run once the page has lost its
+// WebGL context (input.lost, web/lostContext.js): the game is kept as it was,
+// and the page offers to reload. The page may also hold the game after a
+// given pass (holdAfterPass), for a test or a benchmark to look at that
+// pass's world.
 // JavaScript inside: clang-format would read it as C++.
 // clang-format off
 EM_JS(int, browserPaused, (), {
   var input = Module.quarrowInput;
   if (input.escape || (input.tappedKeys & (1 << 9))) return 0;
-  return input.paused || (input.holdAfterPass > 0 && input.passes >= input.holdAfterPass) ? 1 : 0;
+  return input.lost || input.paused || (input.holdAfterPass > 0 && input.passes >= input.holdAfterPass) ? 1 : 0;
 });
 // clang-format on
 
@@ -105,6 +108,11 @@ EM_JS(void, browserYield, (), {
       y.channel.port1.onmessage = function() { y.step(); };
     }
     y.step = function() {
+      // A timedemo waits too while the picture is lost (see browserPaused).
+      if (Module.quarrowInput.lost) {
+        setTimeout(function() { y.channel.port2.postMessage(0); }, 50);
+        return;
+      }
       while (y.fences.length > 0 && GLctx.getSyncParameter(y.fences[0], GLctx.SYNC_STATUS) == GLctx.SIGNALED)
         GLctx.deleteSync(y.fences.shift());
       if (y.fences.length > framesAhead) {
@@ -122,7 +130,7 @@ EM_JS(void, browserYield, (), {
         if (!(e instanceof ExitStatus) && e !== 'unwind') throw e;
       }
     };
-    if (GLctx.fenceSync) {
+    if (GLctx.fenceSync && !GLctx.isContextLost()) {
       y.fences.push(GLctx.fenceSync(GLctx.SYNC_GPU_COMMANDS_COMPLETE, 0));
       GLctx.flush();
     }

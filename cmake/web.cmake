@@ -83,7 +83,7 @@ set(QUARROW_WEB_LINK_FLAGS
   -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=[\"browserYield\"]"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
-  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"UTF8ToString\"]"
+  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"UTF8ToString\",\"ccall\"]"
   ${QUARROW_WEB_EXTRA_LIST})
 target_link_options(quarrow-web PRIVATE ${QUARROW_WEB_LINK_FLAGS})
 
@@ -99,10 +99,24 @@ if(NOT QUARROW_FONT_SOURCE)
   message(FATAL_ERROR "No font found: install fonts-dancingscript or fonts-dejavu-core (scripts/setup.sh does)")
 endif()
 
-# The folder to deploy: the page, its script, the game, the font and the
-# golden demos; static files only.
+# The folder to deploy: the page, its scripts, the game, the font, the
+# golden demos, the web app manifest with the game's icon and the service
+# worker (for a second visit offline); static files only.
 file(GLOB QUARROW_GOLDEN_DEMOS ${CMAKE_SOURCE_DIR}/tests/demos/*.demo)
+# The demos the site holds, listed for the page (demos/index.json): it asks
+# the server for none other, since a browser logs a missing file as an error.
+set(QUARROW_DEMO_LIST "")
+foreach(demo ${QUARROW_GOLDEN_DEMOS})
+  get_filename_component(name ${demo} NAME)
+  if(QUARROW_DEMO_LIST)
+    string(APPEND QUARROW_DEMO_LIST ", ")
+  endif()
+  string(APPEND QUARROW_DEMO_LIST "\"${name}\"")
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/generated/demos-index.json "[${QUARROW_DEMO_LIST}]\n")
 set(QUARROW_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css
+  ${CMAKE_SOURCE_DIR}/web/failure.js ${CMAKE_SOURCE_DIR}/web/lostContext.js
+  ${CMAKE_SOURCE_DIR}/web/offline.js ${CMAKE_SOURCE_DIR}/web/loading.js
   ${CMAKE_SOURCE_DIR}/web/layout.js ${CMAKE_SOURCE_DIR}/web/start.js ${CMAKE_SOURCE_DIR}/web/touch.js)
 add_custom_target(quarrow-site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QUARROW_WEB_DIR}/demos
@@ -111,5 +125,12 @@ add_custom_target(quarrow-site ALL
     ${QUARROW_WEB_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${QUARROW_FONT_SOURCE} ${QUARROW_WEB_DIR}/SCRIPTBL.TTF
   COMMAND ${CMAKE_COMMAND} -E copy ${QUARROW_GOLDEN_DEMOS} ${QUARROW_WEB_DIR}/demos
-  DEPENDS quarrow-web ${QUARROW_PAGE_FILES} ${QUARROW_GOLDEN_DEMOS}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/generated/demos-index.json ${QUARROW_WEB_DIR}/demos/index.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${QUARROW_WEB_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/icons/256x256/quarrow.png ${QUARROW_WEB_DIR}/icon-256.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/icons/48x48/quarrow.png ${QUARROW_WEB_DIR}/icon-48.png
+  COMMAND ${CMAKE_COMMAND} -DSITE=${QUARROW_WEB_DIR} -DGAME_VERSION=${PROJECT_VERSION} -DSOURCE=${CMAKE_SOURCE_DIR}
+    -P ${CMAKE_SOURCE_DIR}/cmake/webSite.cmake
+  DEPENDS quarrow-web ${QUARROW_PAGE_FILES} ${QUARROW_GOLDEN_DEMOS} ${CMAKE_SOURCE_DIR}/web/sw.js.in
+    ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/cmake/webSite.cmake
   VERBATIM)

@@ -16,7 +16,8 @@
 #   tsan       the draw pool and the short soak under ThreadSanitizer
 #   package    the Debian package, built twice in two folders to the same
 #              bytes, and checked (tests/package/check.sh)
-#   browser    the game in headless Chromium (tests/web/run.sh)
+#   browser    the game in headless Chromium and in Firefox on Xvfb
+#              (tests/web/run.sh)
 #   headless   the Release build's headless unit and seam tests
 #   display    its display and end-to-end tests on virtual displays
 #   sanitized  the sanitized game's play test and input storm, leaks checked
@@ -137,7 +138,7 @@ stage_package() {
 }
 
 # The game in a browser: the deploy folder served on 127.0.0.1 and driven in
-# headless Chromium, against the native game's picture.
+# headless Chromium and in Firefox on Xvfb, against the native game's picture.
 stage_browser() {
   preset release
   bash "$root/tests/web/run.sh" "$(site)" "$root/build/quarrow"

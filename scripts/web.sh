@@ -19,10 +19,11 @@ case ${1:-} in
   *) echo "usage: scripts/web.sh [serve [PORT]]" >&2; exit 2 ;;
 esac
 
-# Emscripten, node (which comes with it), Chromium for the browser tests
+# Emscripten, node (which comes with it), Chromium and Firefox (and Xvfb,
+# for Firefox: headless it gives no WebGL) for the browser tests
 # and npm for their puppeteer-core. Where node does not come from Debian
 # (a newer one from elsewhere) it usually brings its own npm.
-extra=(emscripten chromium python3)
+extra=(emscripten chromium firefox-esr xvfb python3)
 command -v npm >/dev/null 2>&1 || extra+=(npm)
 bash "$root/scripts/setup.sh" "${extra[@]}" >&2
 

@@ -55,7 +55,7 @@
   // (a target in game pixels, for a pointer followed by its position).
   const input = {
     moves: [], buttons: 0, keys: 0, tappedButtons: 0, tappedKeys: 0, paused: false, passes: 0, holdAfterPass: 0,
-    escape: false,
+    escape: false, lost: false,
   };
 
   let state = 'loading';  // then 'ready', 'running', 'ended'
@@ -77,29 +77,53 @@
   }
 
   // Emscripten's libraries print notes of their own through the game's
-  // stdout and stderr; the console keeps them, the page shows the game's.
+  // stdout and stderr: its GL emulation three "WARNING: using emscripten GL
+  // ..." lines at every start (the README lists them), which say what the
+  // emulation does, not that anything is wrong. The console keeps them as
+  // debug lines; the page shows the game's own.
   const libraryNote = /^WARNING: using emscripten GL|called \(and ignored\)$/;
 
+  // The whole output, however long (the usage text of a bad command line
+  // is 16 lines after the reason).
   function showOutput(line) {
-    if (libraryNote.test(line)) return;
     output.push(line);
-    endBox.textContent = output.slice(-12).join('\n');
+    endBox.textContent = output.join('\n');
     endBox.hidden = false;
   }
 
-  // The game's stdout and stderr go to the console line by line; stderr as
-  // warnings, so that a console error is always a fault of the page.
+  // What the game's parser prints while the page asks it about the command
+  // line (quarrowWaitsForClick) is dropped: main prints it again.
+  let askingParser = false;
+  function gameLine(line, log) {
+    if (askingParser) return;
+    if (libraryNote.test(line)) {
+      console.debug(line);
+      return;
+    }
+    log(line);
+    showOutput(line);
+  }
+
+  // The game's stdout and stderr go to the console line by line; stderr's
+  // own lines (they begin "quarrow: ") as warnings, so that a console error
+  // is always a fault of the page; the usage text after a bad command line's
+  // reason as plain lines.
   const Module = {
     canvas: canvas,
     quarrowInput: input,
-    print: (line) => { console.log(line); showOutput(line); },
-    printErr: (line) => { console.warn(line); showOutput(line); },
+    print: (line) => gameLine(line, console.log),
+    printErr: (line) => gameLine(line, line.startsWith('quarrow:') ? console.warn : console.log),
     onExit: (status) => ended(status),
     onAbort: (what) => {
       console.error('quarrow: the game stopped: ' + what);
       ended(null);
     },
-    onRuntimeInitialized: () => { prepare().catch((e) => failed(e)); },
+    onRuntimeInitialized: () => {
+      prepare().catch((e) => {
+        console.error('quarrow: ' + (e && e.stack ? e.stack : e));
+        failed(e);
+      });
+    },
     quarrowFrameDrawn: () => frameDrawn(),
     quarrowHelpRow: (cells) => addHelpRow(cells),
     quarrowHelpTitle: (title) => { helpTitle.textContent = title; },
@@ -119,7 +143,8 @@
     keyBits,
     // The game started (or resumed) by a touch: no Pointer Lock to take.
     startByTouch: () => {
-      if (state === 'ready' && live) {
+      if (input.lost) return;
+      if (state === 'ready' && overlay.dataset.waiting === 'click') {
         overlay.hidden = true;
         start();
       }
@@ -133,11 +158,17 @@
   // tests and the benchmark.
   window.quarrowWorld = () => JSON.parse(Module.UTF8ToString(Module._quarrowWorldState()));
 
-  function failed(error) {
-    console.error('quarrow: ' + (error && error.message ? error.message : error));
-    showOverlay('The game cannot start: ' + (error && error.message ? error.message : error));
+  // The game cannot start here: said over the canvas, with what to do.
+  function failed(error, advice) {
+    const reason = String(error && error.message ? error.message : error);
+    console.warn('quarrow: ' + reason);
+    overlay.hidden = true;
     setState('ended');
+    QuarrowFailure.show({ title: 'The game cannot start', reason, advice: advice ||
+      'Try again; if it fails again, try another browser.' });
   }
+
+  let afterEnd = null;  // what the page does once the game has ended
 
   function ended(status) {
     if (state === 'ended') return;
@@ -146,10 +177,38 @@
     document.body.dataset.status = status === null ? 'aborted' : String(status);
     if (document.pointerLockElement) document.exitPointerLock();
     const how = status === null ? 'The game stopped with a fault.' : 'The game ended with exit status ' + status + '.';
+    const lines = output.slice();
     showOutput(how);
-    showOverlay(how + ' Reload the page to play again.');
     endRecording.hidden = true;
     if (recordPath !== null) offerRecording();
+    if (afterEnd) {
+      afterEnd();
+      return;
+    }
+    if (status !== 0) {
+      // A failure, with the game's reason (for a demo that ends in another
+      // world, the first pass that differs).
+      overlay.hidden = true;
+      QuarrowFailure.show({ status, lines });
+      return;
+    }
+    // --help, --version, a demo's verdict, a timedemo's timings: all in view.
+    showOverlay(how + ' Reload the page to play again.');
+    showEndLines(lines);
+  }
+
+  // The game's output over the canvas in place of the controls.
+  function showEndLines(lines) {
+    if (lines.length === 0) return;
+    const controls = document.getElementById('controls');
+    if (controls) controls.hidden = true;
+    let box = document.getElementById('endLines');
+    if (!box) {
+      box = document.createElement('pre');
+      box.id = 'endLines';
+      overlay.appendChild(box);
+    }
+    box.textContent = lines.join('\n');
   }
 
   // The finished recording, as a download; the page asks before it closes
@@ -184,16 +243,38 @@
       Module.FS.writeFile(path, Uint8Array.from(atob(dropped), (c) => c.charCodeAt(0)));
       return;
     }
+    // The server is asked only for the demos the site lists: a browser logs
+    // a missing file as an error of the page. A missing file stays missing:
+    // the game says so, as on the desktop.
+    if (!(await siteDemos).includes(path)) {
+      console.warn('quarrow: the site has no demo ' + path + ' (it has ' + (await siteDemos).join(', ') + ')');
+      return;
+    }
     const response = await fetch(path);
-    // A missing file stays missing: the game says so, as on the desktop.
     if (response.ok) Module.FS.writeFile(path, new Uint8Array(await response.arrayBuffer()));
+  }
+
+  // The site's own demos (demos/index.json, written by the build), by path.
+  const siteDemos = fetch('demos/index.json').then((r) => (r.ok ? r.json() : [])).then(
+    (names) => names.map((name) => 'demos/' + name), () => []);
+
+  // Whether the command line starts a live game, by the game's own parser
+  // (app/browserMain.cpp): only a live game waits for the click.
+  function waitsForClick() {
+    askingParser = true;
+    try {
+      return Module.ccall('quarrowWaitsForClick', 'number', ['string'], [args.join('\n')]) === 1;
+    } finally {
+      askingParser = false;
+    }
   }
 
   async function prepare() {
     if (demoPath !== null && !demoPath.startsWith('/')) await fetchInto(demoPath);
     await fontLoaded;
     setState('ready');
-    if (live) {
+    if (waitsForClick()) {
+      overlay.dataset.waiting = 'click';
       showOverlay('Click to play');
     } else {
       overlay.hidden = true;
@@ -206,11 +287,12 @@
   // hard links, and, new with every page, nothing a recording could replace:
   // --force has the recorder rename it instead.
   function start() {
+    delete overlay.dataset.waiting;
     setState('running');
     let run = args.concat(page.extraArgs.filter((word) => !args.includes(word)));
     if (recordPath !== null) {
       endRecording.hidden = false;
-      if (!args.includes('--force')) run = args.concat(['--force']);
+      if (!args.includes('--force')) run = run.concat(['--force']);
     }
     Module.callMain(run);
   }
@@ -239,7 +321,8 @@
     // (web/touch.js plays touch).
     if (event.target.closest && event.target.closest('a, input, label, button')) return;
     if (page.fromTouch(event)) return;
-    if (state === 'ready' && live) {
+    if (input.lost) return;
+    if (state === 'ready' && overlay.dataset.waiting === 'click') {
       event.preventDefault();
       overlay.hidden = true;
       requestLock();
@@ -292,13 +375,22 @@
     if (dx !== 0 || dy !== 0) input.moves.push([dx, dy]);
   });
 
+  // A browser that refuses Pointer Lock leaves the pointer free: the game
+  // follows its position over the canvas instead, and the page says so.
+  document.addEventListener('pointerlockerror', () => {
+    if (state !== 'running' || !live) return;
+    const text = 'The browser keeps the pointer free: the game follows it over the picture';
+    console.warn('quarrow: ' + text);
+    showNotice(text, 6, true);
+  });
+
   document.addEventListener('pointerlockchange', () => {
     const now = document.pointerLockElement === canvas;
     if (state === 'running' && live) {
       if (now) {
         input.paused = pausedByKey;
         overlay.hidden = true;
-      } else if (locked) {
+      } else if (locked && !input.lost) {
         // Escape or a tab switch took the mouse away: the game waits, and
         // the click that brings it back resumes it, P or not.
         setPausedByKey(false);
@@ -347,6 +439,43 @@
     input.keys |= 1 << escapeBit;
     input.paused = false;
   });
+
+  // --- a lost WebGL context (web/lostContext.js) ------------------------------
+
+  // No pass runs from here on (app/browserPlatform.cpp), and the mouse is
+  // let go, for the player to reach the page's button.
+  function pauseForLostPicture() {
+    input.lost = true;
+    releaseAll();
+    input.moves = [];
+    if (document.pointerLockElement) document.exitPointerLock();
+  }
+
+  // Until the game can save and continue, a reload starts a new game; a
+  // recording under way is ended first (its last pass is the one that sees
+  // Escape, as from "End the recording") and downloaded.
+  function reloadAndGoOn() {
+    if (state === 'running' && recordPath !== null) {
+      QuarrowLostContext.say('Ending the recording\u2026');
+      afterEnd = () => {
+        if (!download.hidden) {
+          download.click();
+          QuarrowLostContext.say('The recording is saved as ' + download.download + '. A new game starts.');
+        }
+        // Time for the download to start before the page goes.
+        setTimeout(() => { location.href = location.pathname; }, 1500);
+      };
+      setPausedByKey(false);
+      releaseAll();
+      input.keys |= 1 << escapeBit;
+      input.paused = false;
+      input.lost = false;
+      return;
+    }
+    if (live) location.href = location.pathname;
+    else location.reload();
+  }
+  QuarrowLostContext.watch(canvas, { pause: pauseForLostPicture, reloadAndGoOn });
 
   // --- the player's keys: help, pause, screenshot ---------------------------
 
@@ -530,22 +659,66 @@
   // knows WebGL 2, and draws just as well with WebGL 1. A browser that knows
   // it but will not give it (a GPU it refuses, say) is made to look like one
   // that does not know it, so that the game asks for WebGL 1.
-  const probe = document.createElement('canvas').getContext('webgl2');
-  if (probe === null) {
-    console.warn('quarrow: no WebGL 2 here; drawing with WebGL 1');
-    window.WebGL2RenderingContext = undefined;
-  } else {
-    const lose = probe.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
+  //
+  // The probes come before quarrow.js is loaded: a browser with no WebGL, or
+  // no WebAssembly, is told so plainly, where the game's own start would fail
+  // deep inside the GL emulation with a message no player could act on.
+  function probeContext(kind) {
+    let context = null;
+    try {
+      context = document.createElement('canvas').getContext(kind);
+    } catch (e) {
+      context = null;
+    }
+    if (context) {
+      const lose = context.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+    }
+    return context !== null && context !== undefined;
   }
 
   if (location.protocol === 'file:') {
-    failed(new Error('the page must be served over http (bash scripts/web.sh serve), not opened as a file'));
+    failed(new Error('the page must be served over http (bash scripts/web.sh serve), not opened as a file'),
+      'Serve the folder with any web server, or run bash scripts/web.sh serve and open the address it prints.');
     return;
   }
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    failed(new Error('This browser gives this page no WebAssembly: the game is built to WebAssembly and cannot run ' +
+      'without it.'), 'Try a current Chromium or Firefox; where WebAssembly is turned off (a locked-down browser, ' +
+      'some "safer" modes), turn it back on for this site.');
+    return;
+  }
+  if (!probeContext('webgl2')) {
+    if (!probeContext('webgl') && !probeContext('experimental-webgl')) {
+      failed(new Error('This browser gives this page no WebGL: neither WebGL 2 nor WebGL 1, which the game draws ' +
+        'with.'), 'Turn on hardware acceleration in the browser\'s settings, or try another browser; a headless ' +
+        'Firefox has no WebGL, and a browser that blocks the graphics card may offer WebGL only in software ' +
+        '(Chromium: --enable-unsafe-swiftshader).');
+      return;
+    }
+    console.warn('quarrow: no WebGL 2 here; drawing with WebGL 1');
+    window.WebGL2RenderingContext = undefined;
+  }
   setState('loading');
-  const script = document.createElement('script');
-  script.src = 'quarrow.js';
-  script.onerror = () => failed(new Error('quarrow.js cannot be loaded'));
-  document.body.appendChild(script);
+  QuarrowOffline.register();
+  const progress = document.getElementById('progress');
+  const wasmBytes = Number(document.querySelector('meta[name="quarrow-wasm-bytes"]').content) || 0;
+  QuarrowLoading.fetchWasm('quarrow.wasm', wasmBytes, (text, fraction) => {
+    prompt.textContent = text;
+    if (fraction !== null) {
+      progress.value = fraction;
+      progress.hidden = false;
+    }
+  }).then((bytes) => {
+    progress.hidden = true;
+    prompt.textContent = 'Loading\u2026';
+    Module.wasmBinary = bytes;
+    const script = document.createElement('script');
+    script.src = 'quarrow.js';
+    script.onerror = () => failed(new Error('quarrow.js cannot be loaded'));
+    document.body.appendChild(script);
+  }, (error) => {
+    progress.hidden = true;
+    failed(error, 'Check the connection and try again.');
+  });
 })();

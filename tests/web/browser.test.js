@@ -6,13 +6,20 @@
 // driven mouse moves then report movementX/Y equal to the driven steps; a
 // driven Escape does NOT leave the lock, so losing it is driven by the
 // page's own document.exitPointerLock().
+//
+// Firefox (firefox-esr 153 in a window on Xvfb, driven through WebDriver
+// BiDi; QUARROW_BROWSER=firefox): under Pointer Lock a driven move to
+// (x, y) reports the motion from the window's centre, not from the last
+// place driven, so each step is driven as a move to centre + step
+// (pushPointer); there is no DevTools session, so F2's download goes to the
+// folder set in Firefox's preferences (tests/web/chromium.js).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { launch, openGame, errorsOf, lineMatching, keepFrames, framePng } = require('./chromium');
+const { launch, openGame, errorsOf, lineMatching, keepFrames, framePng, browserName, downloads } = require('./chromium');
 
 const url = process.env.QUARROW_URL;
 const work = process.env.QUARROW_WORK;
@@ -49,6 +56,18 @@ async function waitFor(page, fn, arg, timeout = 60000) {
 async function canvasCentre(page) {
   const box = await (await page.$('#canvas')).boundingBox();
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+// Pushes the locked pointer by each of `steps` ([dx, dy]) in turn, `pause`
+// ms apart, starting from `c` (where the click that took the lock was).
+async function pushPointer(page, c, steps, pause) {
+  const centre = browserName === 'firefox' ? await page.evaluate(() => ({ x: innerWidth / 2, y: innerHeight / 2 })) : null;
+  let at = { x: c.x, y: c.y };
+  for (const [dx, dy] of steps) {
+    at = centre ? { x: centre.x + dx, y: centre.y + dy } : { x: at.x + dx, y: at.y + dy };
+    await page.mouse.move(at.x, at.y);
+    await sleep(pause);
+  }
 }
 
 // A live game started by a click on the canvas, held after pass `holdAt`
@@ -115,14 +134,14 @@ for (const [how, beforeLoad] of [['', null], [' with WebGL 2 refused, in WebGL 1
     assert.strictEqual(messages.some((m) => /drawing with WebGL 1/.test(m.text)), beforeLoad !== null,
       'the page says so when it draws with WebGL 1');
     await sleep(1000);  // the held picture is on the canvas
-    const shot = path.join(work, beforeLoad ? 'browser-objects-webgl1.png' : 'browser-objects.png');
+    const shot = path.join(work, browserName + (beforeLoad ? '-objects-webgl1.png' : '-objects.png'));
     await framePng(page, shot);
     // Pixels differing by more than 10 % in any channel (ImageMagick counts
     // them on stderr, and exits 1 when there are any).
     let counted;
     try {
       counted = execFileSync('compare', ['-metric', 'AE', '-fuzz', '10%', shot, process.env.QUARROW_NATIVE_PICTURE,
-        path.join(work, beforeLoad ? 'difference-webgl1.png' : 'difference.png')], { stdio: ['ignore', 'ignore', 'pipe'] }).toString();
+        path.join(work, browserName + (beforeLoad ? '-difference-webgl1.png' : '-difference.png'))], { stdio: ['ignore', 'ignore', 'pipe'] }).toString();
     } catch (e) {
       counted = e.stderr.toString();
     }
@@ -171,10 +190,7 @@ test('walking by pushing the pointer, by the arrow keys, and right clicks (a sho
   const standing = await liveRun(holdAt, null);
   const pushed = await liveRun(holdAt, async (page, c) => {
     // Pushing the pointer up the window, a few pixels at a time.
-    for (let i = 1; i <= 15; ++i) {
-      await page.mouse.move(c.x, c.y - 8 * i);
-      await sleep(60);
-    }
+    await pushPointer(page, c, Array(15).fill([0, -8]), 60);
   });
   const arrows = await liveRun(holdAt, async (page) => {
     await page.keyboard.down('ArrowLeft');
@@ -263,7 +279,7 @@ test('--record records until the page\'s button ends it, and offers the recordin
   assert.deepStrictEqual([saved.hidden, saved.name], [false, 'mine.demo']);
   // The recording made in the browser plays in the native world inspector
   // to the same world.
-  const file = path.join(work, 'recorded-in-browser.demo');
+  const file = path.join(work, browserName + '-recorded.demo');
   fs.writeFileSync(file, Buffer.from(saved.bytes));
   const played = execFileSync('sh', ['-c', '"$0" play "$1" 2>&1 >/dev/null', process.env.QUARROW_NATIVE_WORLD, file])
     .toString();
@@ -342,10 +358,7 @@ test('P pauses the game (no pass, the world still, motion dropped, "Paused" show
   const paused = await page.evaluate(() => ({ passes: Module.quarrowInput.passes, world: quarrowWorld() }));
   // Pushing the pointer and a right click while paused change nothing, now or after.
   const c = await canvasCentre(page);
-  for (let i = 1; i <= 10; ++i) {
-    await page.mouse.move(c.x + 9 * i, c.y - 7 * i);
-    await sleep(50);
-  }
+  await pushPointer(page, c, Array(10).fill([9, -7]), 50);
   await page.mouse.down({ button: 'right' });
   await page.mouse.up({ button: 'right' });
   await sleep(1000);
@@ -384,9 +397,12 @@ test('P pauses a demo played in the page too, and Escape in the pause stops it',
 test('F2 downloads the frame as quarrow-YYYYMMDD-HHMMSS.png, of the canvas\'s size, showing the scene', async () => {
   const { game } = await liveRun(0, null);
   const { page } = game;
-  const folder = fs.mkdtempSync(path.join(work, 'downloads-'));
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  let folder = downloads();
+  if (browserName === 'chromium') {
+    folder = fs.mkdtempSync(path.join(work, 'downloads-'));
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  }
   await waitFor(page, () => Module.quarrowInput.passes >= 20);
   await page.keyboard.press('F2');
   await waitFor(page, () => /^Saved quarrow-\d{8}-\d{6}\.png$/.test(document.getElementById('notices').innerText), null, 10000);
@@ -399,11 +415,11 @@ test('F2 downloads the frame as quarrow-YYYYMMDD-HHMMSS.png, of the canvas\'s si
   assert.ok(Number(colours) > 1000, `${colours} colours in the screenshot`);
   assert.ok(Number(mean) > 0.1, `mean brightness ${mean}`);
   // The same picture as the canvas shows (the frame shown after it differs a little: the world goes on).
-  const shot = path.join(work, 'browser-screenshot-canvas.png');
+  const shot = path.join(work, browserName + '-screenshot-canvas.png');
   await framePng(page, shot);
   let counted;
   try {
-    counted = execFileSync('compare', ['-metric', 'AE', '-fuzz', '10%', file, shot, path.join(work, 'screenshot-difference.png')],
+    counted = execFileSync('compare', ['-metric', 'AE', '-fuzz', '10%', file, shot, path.join(work, browserName + '-screenshot-difference.png')],
       { stdio: ['ignore', 'ignore', 'pipe'] }).toString();
   } catch (e) {
     counted = e.stderr.toString();

@@ -28,16 +28,16 @@
 //
 // Only puppeteer calls that WebDriver BiDi has too (evaluate, waitForFunction,
 // the mouse and the keyboard) are used, so that the same cases can run in
-// another browser: add it to `browsers`.
+// another browser: tests/web/run.sh runs this file in each (QUARROW_BROWSER).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { launch, openGame, errorsOf, lineMatching } = require('./chromium');
+const { launch, openGame, errorsOf, lineMatching, browserName } = require('./chromium');
 
 const url = process.env.QUARROW_URL;
-const browsers = [{ name: 'Chromium', launch }];
+const browsers = [{ name: browserName, launch }];
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function waitFor(page, fn, arg, timeout = 60000) {

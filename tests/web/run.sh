@@ -61,13 +61,31 @@ for _ in range(100):
         time.sleep(0.1)
 PY
 
-# The page's own tests, its input against the desktop's rule by rule
-# (input.test.js), then those of other screens and touch (screens.test.js);
-# all run, and any failing fails the run.
 export QUARROW_URL="http://127.0.0.1:$port/" QUARROW_WORK="$work" QUARROW_NATIVE_PICTURE="$work/native-objects.png" \
-  QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world"
+  QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world" QUARROW_NATIVE="$native" QUARROW_SITE="$site"
+# Each test file in each browser: Chromium headless, Firefox in a window on
+# a virtual display of its own (a headless Firefox has no WebGL). Each run's
+# time is printed. QUARROW_WEB_BROWSERS and QUARROW_WEB_TESTS pick browsers
+# (chromium, firefox) and test files (browser, failures, loading, input,
+# screens) by name; all by default. screens.test.js runs in Chromium only: its
+# touch play, device sizes and fullscreen checks use Chromium's emulation
+# (the DevTools protocol), which WebDriver BiDi does not offer.
 status=0
-node "$here/browser.test.js" || status=1
-node "$here/input.test.js" || status=1
-node "$here/screens.test.js" || status=1
+for browser in ${QUARROW_WEB_BROWSERS:-chromium firefox}; do
+  for name in ${QUARROW_WEB_TESTS:-browser failures loading input screens}; do
+    if [ "$browser" = firefox ] && [ "$name" = screens ]; then continue; fi
+    started=$(date +%s)
+    if [ "$browser" = firefox ]; then
+      (
+        . "$here/../tools/xvfb.sh"
+        start_xvfb 1280x1024x24
+        trap stop_xvfb EXIT
+        QUARROW_BROWSER=firefox node "$here/$name.test.js"
+      ) || status=1
+    else
+      QUARROW_BROWSER=chromium node "$here/$name.test.js" || status=1
+    fi
+    echo "browser tests: $name.test.js in $browser took $(($(date +%s) - started)) s"
+  done
+done
 exit $status
