@@ -123,8 +123,8 @@ TEST_F(PlayerKeys, EachNoticeLastsItsOwnSeconds) {
     planOverlays();
     EXPECT_EQ(overlayPlan.noticeCount, 1) << c.name;
     const std::vector<std::string>& texts = glRecorder::renderedTexts();
-    const bool named = std::any_of(texts.begin(), texts.end(),
-                                   [&](const std::string& t) { return t.rfind(c.text, 0) == 0; });
+    const bool named =
+        std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(c.text, 0) == 0; });
     EXPECT_TRUE(named) << c.name;
     clockNow = shownAt + c.seconds + 0.001;
     planOverlays();

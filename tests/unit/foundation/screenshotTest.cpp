@@ -131,8 +131,8 @@ TEST_F(Screenshots, TheSuffixCountsOnToItsLastAndNoFurther) {
     int taken;             // names of this second already there
     const char* expected;  // the name saved; nullptr: refused
   } cases[] = {
-      {0, "quarrow-20261224-235959.png"},      {1, "quarrow-20261224-235959-2.png"},
-      {2, "quarrow-20261224-235959-3.png"},    {9, "quarrow-20261224-235959-10.png"},
+      {0, "quarrow-20261224-235959.png"},        {1, "quarrow-20261224-235959-2.png"},
+      {2, "quarrow-20261224-235959-3.png"},      {9, "quarrow-20261224-235959-10.png"},
       {999, "quarrow-20261224-235959-1000.png"}, {1000, nullptr},
   };
   for (const auto& c : cases) {
