@@ -93,8 +93,12 @@ struct Window {
 };
 
 // Windows near and far: the start, the level's edges, far away at a level
-// that brings them in bounds, and far away beyond every bound.
+// that brings them in bounds, far away beyond every bound, and the farthest
+// origins the inspector takes at the highest level there is, whose bound
+// (10 x level + 100) is past any 32-bit coordinate.
 const Window windows[] = {{0, 0, 0},
+                          {2000000000, -2000000000, 2147483647},
+                          {-2000000000, 2000000000, 2147483647},
                           {110, 0, 0},
                           {-110, -50, 2},
                           {-30, 170, 1},
