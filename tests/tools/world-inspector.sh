@@ -57,7 +57,19 @@ raise:2:-1:50:50
 smooth:3:-2147483648:50
 smooth:3:2:98
 raise:x:1:50:50
+2000000010,0
+0,-2000000010
+2147483640,0
+5,0
+level:2147483648
+level:-1
 STEPS
+
+# The largest origins and level it takes, one step short of those refused
+# above: the world is printed.
+"$world" walk "2000000000,-2000000000;level:2147483647;-2000000000,2000000000" >"$work/out" 2>"$work/err"; status=$?
+[ "$status" -eq 0 ] || fail "walk at the limits: status $status: $(head -n 1 "$work/err")"
+[ -s "$work/out" ] || fail "walk at the limits printed nothing"
 
 walk="raise:40:2:50:50;5000,0;0,0;level:3;-20,30"
 "$world" walk "$walk" >"$work/a" || fail "walk failed"
