@@ -97,7 +97,8 @@ static std::string checkPass(bool full) {
   if (playerMesh->quadCount > maxQuadsADraw || cursorMesh->quadCount > maxQuadsADraw)
     return "the player or the cursor marker has more quads than one draw may";
   for (int i = 0; i < maxEntities; ++i)
-    if (entityMeshes[i] && entityMeshes[i]->quadCount > maxQuadsADraw) return "an entity has more quads than one draw may";
+    if (entityMeshes[i] && entityMeshes[i]->quadCount > maxQuadsADraw)
+      return "an entity has more quads than one draw may";
   if (!full) return "";
   for (int r = 0; r < gridSize; ++r)
     for (int c = 0; c < gridSize; ++c)
