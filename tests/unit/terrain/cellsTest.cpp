@@ -198,7 +198,7 @@ TEST_F(LayerTest, SameWindowTwiceIsIdentical) {
       std::memcpy(first, visible ? terrainCells : placementCells, sizeof first);
       float firstMax = maxHeight;
       // Something else in between: another window and unseeded draws.
-      at({w.ox + 10, w.oz - 10, w.lvl + 1});
+      at({w.ox + 10, w.oz - 10, w.lvl < INT32_MAX ? w.lvl + 1 : 0});
       generateLayer(terrainCells, 0, 0.5f, true, true);
       generateLayer(placementCells, 1, 1.0f, false, false);
       for (int i = 0; i < 1000; ++i) MTRand_int32::rand32();
