@@ -43,11 +43,15 @@ const double calmNoticeSeconds = 2;
 const int helpPointSize = 15, noticePointSize = 22, signPointSize = 48;
 const TextTone white = {255, 255, 255}, amber = {255, 163, 23};
 
-double now() {
+double monotonicSeconds() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+double (*noticeClock)() = monotonicSeconds;
+
+double now() { return noticeClock(); }
 
 // The fonts are opened when first needed, so a game whose player never
 // asks for any of this opens nothing more than before.
@@ -162,6 +166,8 @@ void startPlayerKeys(bool wanted) {
   keysWanted = wanted;
   overlayPlan = OverlayPlan();
 }
+
+void setNoticeClock(double (*clock)()) { noticeClock = clock != nullptr ? clock : monotonicSeconds; }
 
 void showNotice(const std::string& text, double seconds, bool warning) {
   for (Notice& n : notices) {

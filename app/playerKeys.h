@@ -27,5 +27,9 @@ bool afterFrameShown(const volatile std::sig_atomic_t& terminationRequested);
 void showNotice(const std::string& text, double seconds, bool warning = false);
 // How long the recording's notice stays: about four seconds.
 const double recordingNoticeSeconds = 4;
+// The clock the notices' times are counted on, in seconds: the monotonic
+// clock, unless a test sets one of its own to step through a notice's time
+// without waiting it out (nullptr gives the monotonic clock back).
+void setNoticeClock(double (*clock)());
 // At shut-down, with the GL context: frees the textures and fonts.
 void stopPlayerKeys();

@@ -2,6 +2,7 @@
 #include "sim/goals.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/gameState.h"
@@ -39,8 +40,11 @@ static double touchGap(const Entity* entity, const Mesh* mesh, float x, float z)
 }
 
 // Raises the level, shows it, and frees the goal in `slot` with its mesh.
+// The counter stops at the largest int: a goal reached there is still taken,
+// and the level (and with it the world's bound) stays where it is, where
+// counting on would wrap it below zero.
 static void reachGoal(int slot) {
-  ++level;
+  if (level < INT32_MAX) ++level;
   char text[levelTextSize];
   std::snprintf(text, sizeof text, "Level : %i", level);
   if (showLevelText != nullptr) showLevelText(text, textColour);

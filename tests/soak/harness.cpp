@@ -90,6 +90,15 @@ static std::string checkPass(bool full) {
   if (originX % 10 || originZ % 10 || std::abs(originX) > bound + 10 || std::abs(originZ) > bound + 10)
     return "origin outside its bound";
   if (terrainMesh->vertexCount != 10000 || terrainMesh->quadCount != 9801) return "terrain mesh changed size";
+  // The browser's GL emulation draws GL_QUADS through 16-bit indices: a
+  // single draw of more than 16,384 quads would come out wrong there. Every
+  // mesh a frame draws stays under it (the land's 9,801 are the most).
+  const int maxQuadsADraw = 16384;
+  if (playerMesh->quadCount > maxQuadsADraw || cursorMesh->quadCount > maxQuadsADraw)
+    return "the player or the cursor marker has more quads than one draw may";
+  for (int i = 0; i < maxEntities; ++i)
+    if (entityMeshes[i] && entityMeshes[i]->quadCount > maxQuadsADraw)
+      return "an entity has more quads than one draw may";
   if (!full) return "";
   for (int r = 0; r < gridSize; ++r)
     for (int c = 0; c < gridSize; ++c)

@@ -87,6 +87,24 @@ raise:2:-1:50:50
 smooth:3:-2147483648:50
 smooth:3:2:98
 raise:x:1:50:50
+2000000010,0
+0,-2000000010
+2147483640,0
+5,0
+level:2147483648
+level:-1
+STEPS
+
+# The steps at the edges it takes, one short of those refused above: the
+# largest origins and level, and edit squares touching each side of the
+# window. Each prints the world.
+while IFS= read -r steps; do
+  "$world" walk "$steps" >"$work/out" 2>"$work/err"; status=$?
+  [ "$status" -eq 0 ] || fail "walk at the limits $steps: status $status: $(head -n 1 "$work/err")"
+  [ -s "$work/out" ] || fail "walk at the limits $steps printed nothing"
+done <<'STEPS'
+2000000000,-2000000000;level:2147483647;-2000000000,2000000000
+smooth:3:96:3;smooth:3:3:96;raise:1:0:0:99;raise:-1:0:99:0;raise:2:49:50:50
 STEPS
 
 walk="raise:40:2:50:50;5000,0;0,0;level:3;-20,30"

@@ -8,9 +8,9 @@
 #include <SDL/SDL_ttf.h>
 
 #include <algorithm>
-#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "app/playerKeys.h"
 #include "app/world.h"
@@ -20,16 +20,23 @@
 
 namespace {
 
+// The notices' clock, stepped by the tests instead of waited for.
+double clockNow = 1000;
+double steppedClock() { return clockNow; }
+
 struct PlayerKeys : ::testing::Test {
   void SetUp() override {
     glRecorder::reset();
     TTF_Init();
     setStateDefaults();
     takeRequests();
+    clockNow = 1000;
+    setNoticeClock(steppedClock);
     startPlayerKeys(true);
   }
   void TearDown() override {
     stopPlayerKeys();
+    setNoticeClock(nullptr);
     TTF_Quit();
   }
   bool rendered(const std::string& text) {
@@ -65,10 +72,69 @@ TEST_F(PlayerKeys, NoticesLastTheirWallTimeAndAreNotDoubled) {
   ASSERT_EQ(overlayPlan.noticeCount, 1);
   EXPECT_TRUE(rendered("Saved quarrow-20261224-235959.png"));
   const unsigned texture = overlayPlan.notices[0].texture;
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  clockNow += 0.6;
   planOverlays();
   EXPECT_EQ(overlayPlan.noticeCount, 0);
   EXPECT_EQ(glRecorder::texture(texture), nullptr);  // freed with the notice
+}
+
+// Each notice stays to the end of its time and no longer, as the player is
+// told: "Press Escape to quit" three seconds after a close request, "Saved"
+// (or "Not saved") two seconds after the screenshot, the recording's stop
+// about four. Each is shown through the game's own path and looked at a
+// millisecond before its time is up and a millisecond after.
+TEST_F(PlayerKeys, EachNoticeLastsItsOwnSeconds) {
+  char folder[] = "/tmp/quarrow-notices-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string pictures = folder;
+  const char* wasPictures = std::getenv("XDG_PICTURES_DIR");
+  const std::string keptPictures = wasPictures != nullptr ? wasPictures : "";
+  const struct {
+    const char* name;
+    std::string folder;  // where a screenshot goes; empty: no screenshot
+    unsigned request;    // asked for before the frame, or 0
+    const char* text;    // the start of the notice's text
+    double seconds;
+  } cases[] = {
+      {"close hint", "", RequestClose, "Press Escape to quit", 3},
+      {"screenshot saved", pictures, RequestScreenshot, "Saved quarrow-", 2},
+      {"screenshot not saved", pictures + "/missing", RequestScreenshot, "Not saved: quarrow-", 2},
+      {"recording stopped", "", 0, "Recording stopped: ", 4},
+  };
+  for (const auto& c : cases) {
+    stopPlayerKeys();
+    TTF_Quit();
+    glRecorder::reset();
+    TTF_Init();
+    startPlayerKeys(true);
+    clockNow = 1000;
+    if (!c.folder.empty()) setenv("XDG_PICTURES_DIR", c.folder.c_str(), 1);
+    if (c.request != 0) noteRequest(PlayerRequest(c.request));
+    planOverlays();
+    if (c.request == RequestScreenshot) {
+      drawOverlays();  // the frame captures its picture
+      volatile std::sig_atomic_t terminated = 0;
+      ASSERT_TRUE(afterFrameShown(terminated)) << c.name;
+    } else if (c.request == 0) {
+      showNotice("Recording stopped: No space left on device", recordingNoticeSeconds, true);
+    }
+    const double shownAt = clockNow;
+    clockNow = shownAt + c.seconds - 0.001;
+    planOverlays();
+    EXPECT_EQ(overlayPlan.noticeCount, 1) << c.name;
+    const std::vector<std::string>& texts = glRecorder::renderedTexts();
+    const bool named =
+        std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(c.text, 0) == 0; });
+    EXPECT_TRUE(named) << c.name;
+    clockNow = shownAt + c.seconds + 0.001;
+    planOverlays();
+    EXPECT_EQ(overlayPlan.noticeCount, 0) << c.name;
+  }
+  if (wasPictures != nullptr)
+    setenv("XDG_PICTURES_DIR", keptPictures.c_str(), 1);
+  else
+    unsetenv("XDG_PICTURES_DIR");
+  std::system(("rm -rf '" + pictures + "'").c_str());
 }
 
 // A notice shown once the frame is planned (a recording's, while its frame

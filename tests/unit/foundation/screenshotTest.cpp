@@ -118,6 +118,47 @@ TEST_F(Screenshots, APngOfThePictureTopRowFirst) {
   EXPECT_EQ(pixels, expected);
 }
 
+// More shots in one second take "-2", "-3", ... up to "-1000"; the shot
+// after that is refused with a reason rather than searched for without end,
+// and nothing taken is ever replaced. Each case finds the names before it
+// taken (empty files) and saves one more.
+TEST_F(Screenshots, TheSuffixCountsOnToItsLastAndNoFurther) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const long long when = 1798156799;
+  const std::vector<uint8_t> rgba(2 * 2 * 4, 200);
+  const struct {
+    int taken;             // names of this second already there
+    const char* expected;  // the name saved; nullptr: refused
+  } cases[] = {
+      {0, "quarrow-20261224-235959.png"},        {1, "quarrow-20261224-235959-2.png"},
+      {2, "quarrow-20261224-235959-3.png"},      {9, "quarrow-20261224-235959-10.png"},
+      {999, "quarrow-20261224-235959-1000.png"}, {1000, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = home + "/taken-" + std::to_string(c.taken);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (int number = 1; number <= c.taken; ++number) write(folder + "/" + screenshotName(when, number), "");
+    std::string path, error;
+    const bool saved = saveScreenshot(rgba, 2, 2, folder, when, &path, &error);
+    if (c.expected != nullptr) {
+      EXPECT_TRUE(saved) << c.taken << ": " << error;
+      EXPECT_EQ(path, folder + "/" + c.expected) << c.taken;
+    } else {
+      EXPECT_FALSE(saved) << c.taken;
+      EXPECT_FALSE(error.empty()) << c.taken;
+    }
+    // Every name that was there is still an empty file.
+    for (int number = 1; number <= c.taken; ++number) {
+      struct stat st;
+      ASSERT_EQ(stat((folder + "/" + screenshotName(when, number)).c_str(), &st), 0) << c.taken << " " << number;
+      EXPECT_EQ(st.st_size, 0) << c.taken << " " << number;
+    }
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
 TEST_F(Screenshots, AFolderThatCannotBeWrittenSaysWhy) {
   const std::vector<uint8_t> rgba(4 * 4 * 4, 128);
   std::string path, error;

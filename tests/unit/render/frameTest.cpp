@@ -203,6 +203,23 @@ TEST_F(Frame, CallsAndDrawsComeInOrder) {
   EXPECT_EQ(glRecorder::swaps(), 1);
 }
 
+// The frame's most draws: the cursor marker, the player, the land three
+// times and all 100 entity slots filled, each drawn once in slot order.
+TEST_F(Frame, AFrameWithEveryEntitySlotFilledDrawsThemAll) {
+  world::clearEntities();
+  for (int i = 0; i < maxEntities; ++i) {
+    entityMeshes[i] = cubeMesh(3000 + i);
+    entities[i] = new Entity{i % 3, nullptr, entityMeshes[i], float(i % 10), 1.5f, float(i / 10), 0};
+  }
+  interactionMode = EditMode;
+  renderFrame();
+  ASSERT_EQ(captured.size(), size_t(5 + maxEntities));
+  EXPECT_EQ(captured[0].draw.mesh, cursorMesh);
+  EXPECT_EQ(captured[1].draw.mesh, playerMesh);
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(captured[size_t(i)].draw.mesh, terrainMesh) << i;
+  for (int i = 0; i < maxEntities; ++i) EXPECT_EQ(captured[size_t(5 + i)].draw.mesh, entityMeshes[i]) << i;
+}
+
 // A notice (the recording's, when it stops, or any other) is drawn last,
 // over everything: after the scene and before the flush or the finish, with
 // the depth test off for it and on again after. Before and after it shows,

@@ -203,6 +203,24 @@ TEST_F(Goals, CollisionsUseTheCameraAndBothCentroids) {
   EXPECT_EQ(playerX, 0);
 }
 
+// The level counts up to the largest int and stays there: the goal reached
+// at the top is still taken, and the level is shown again as it is.
+TEST_F(Goals, TheLevelStopsAtTheLargestInt) {
+  const struct {
+    int before, after;
+    const char* text;
+  } cases[] = {{2147483646, 2147483647, "Level : 2147483647"}, {2147483647, 2147483647, "Level : 2147483647"}};
+  for (const auto& c : cases) {
+    glRecorder::reset();
+    world::placeEntity(2, 1, 1, 0);
+    level = c.before;
+    checkGoalsAndCollisions();
+    EXPECT_EQ(level, c.after) << c.before;
+    EXPECT_EQ(glRecorder::renderedTexts(), (std::vector<std::string>{c.text})) << c.before;
+    EXPECT_EQ(entities[2], nullptr) << c.before;
+  }
+}
+
 // The world inspector and the soak set no text hook: the level still rises
 // and the goal still goes, with nothing rendered.
 TEST_F(Goals, WithoutTheTextHookAGoalIsStillReached) {

@@ -45,6 +45,15 @@ TEST_F(Scroll, TheWindowMovesTenCellsOrHoldsAtTheBound) {
       {"the bound itself may still shift", -600, 0, 100, 0, 0, -100, 0, -93, 7, 110, 0, true},
       {"a level-up releases the far edge", -600, 0, 110, 0, 1, -100, 0, -93, 7, 120, 0, true},
       {"a level-up releases the near edge", 600, 0, -110, 0, 1, 100, 0, 107, 7, -120, 0, true},
+      // Ten cells more a level: at level 7 the bound is 170.
+      {"level 7: its bound may still shift", -600, 0, 170, 0, 7, -100, 0, -93, 7, 180, 0, true},
+      {"level 7: held past its bound", -600, 0, 180, 0, 7, -500, 0, -500, 7, 180, 0, false},
+      {"level 7: its near bound may still shift", 600, 0, -170, 0, 7, 100, 0, 107, 7, -180, 0, true},
+      {"level 7: held past its near bound", 600, 0, -180, 0, 7, 500, 0, 500, 7, -180, 0, false},
+      // The highest level's bound is past every 32-bit origin.
+      {"the highest level holds no far origin", -600, 0, 2000000000, 0, 2147483647, -100, 0, -93, 7, 2000000010, 0,
+       true},
+      {"nor a far origin on the near side", 0, 600, 0, -2000000000, 2147483647, 0, 100, 7, 107, 0, -2000000010, true},
       {"one shift per call", -1200, 0, 0, 0, 0, -700, 0, -693, 7, 10, 0, true},
       {"z past -500 shifts", 0, -500.5f, 0, 0, 0, 0, -0.5f, 7, 6.5f, 0, 10, true},
       {"z past +500 shifts", 0, 600, 0, 0, 0, 0, 100, 7, 107, 0, -10, true},

@@ -93,8 +93,12 @@ struct Window {
 };
 
 // Windows near and far: the start, the level's edges, far away at a level
-// that brings them in bounds, and far away beyond every bound.
+// that brings them in bounds, far away beyond every bound, and the farthest
+// origins the inspector takes at the highest level there is, whose bound
+// (10 x level + 100) is past any 32-bit coordinate.
 const Window windows[] = {{0, 0, 0},
+                          {2000000000, -2000000000, 2147483647},
+                          {-2000000000, 2000000000, 2147483647},
                           {110, 0, 0},
                           {-110, -50, 2},
                           {-30, 170, 1},
@@ -194,7 +198,7 @@ TEST_F(LayerTest, SameWindowTwiceIsIdentical) {
       std::memcpy(first, visible ? terrainCells : placementCells, sizeof first);
       float firstMax = maxHeight;
       // Something else in between: another window and unseeded draws.
-      at({w.ox + 10, w.oz - 10, w.lvl + 1});
+      at({w.ox + 10, w.oz - 10, w.lvl < INT32_MAX ? w.lvl + 1 : 0});
       generateLayer(terrainCells, 0, 0.5f, true, true);
       generateLayer(placementCells, 1, 1.0f, false, false);
       for (int i = 0; i < 1000; ++i) MTRand_int32::rand32();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -341,15 +343,27 @@ TEST_F(EntitiesTest, NoQualifyingCellLeavesTheTablesEmpty) {
   for (int i = 0; i < maxEntities; ++i) EXPECT_EQ(entityMeshes[i], nullptr);
 }
 
+// The table has 100 slots: 99 and 100 qualifying cells fill as many, the
+// 101st and later are not looked at. Nine cells in the first row, then ten a
+// row, so that the 100th is the first of its row: the scan must go on to a
+// row with one slot left.
 TEST_F(EntitiesTest, AtMostAHundredEntities) {
-  std::vector<std::pair<int, int>> cells;
-  for (int i = 0; i < 150; ++i) cells.push_back({i / 10 * 6, i % 10 * 9 + 3});
-  standOn(0, 0, cells);
-  populateEntities();
-  EXPECT_EQ(filledSlots(), 100);
-  // The hundredth qualifying cell in row-major order is cell 99 of the list.
-  EXPECT_EQ(entities[99]->z, float(2 * (99 / 10 * 6) - 100));
-  EXPECT_EQ(entities[99]->x, float(2 * (99 % 10 * 9 + 3) - 100));
+  const auto cellOf = [](int i) {
+    return i < 9 ? std::pair<int, int>(0, i * 9 + 3) : std::pair<int, int>(((i - 9) / 10 + 1) * 6, (i - 9) % 10 * 9 + 3);
+  };
+  for (int qualifying : {99, 100, 101, 150}) {
+    std::vector<std::pair<int, int>> cells;
+    for (int i = 0; i < qualifying; ++i) cells.push_back(cellOf(i));
+    standOn(0, 0, cells);
+    populateEntities();
+    const int filled = std::min(qualifying, 100);
+    ASSERT_EQ(filledSlots(), filled) << qualifying;
+    // The last slot filled holds the last qualifying cell taken.
+    const int last = filled - 1;
+    EXPECT_EQ(entities[last]->z, float(2 * cellOf(last).first - 100)) << qualifying;
+    EXPECT_EQ(entities[last]->x, float(2 * cellOf(last).second - 100)) << qualifying;
+    for (int i = 0; i < maxEntities; ++i) EXPECT_EQ(entityMeshes[i], entities[i] ? entities[i]->mesh : nullptr) << i;
+  }
 }
 
 TEST_F(EntitiesTest, ReusedMeshesHoldWhatNewOnesWould) {
