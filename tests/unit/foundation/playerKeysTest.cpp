@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/gameState.h"
 #include "app/playerKeys.h"
 #include "app/world.h"
 #include "input/requests.h"
@@ -112,7 +113,7 @@ TEST_F(PlayerKeys, EachNoticeLastsItsOwnSeconds) {
     if (c.request != 0) noteRequest(PlayerRequest(c.request));
     planOverlays();
     if (c.request == RequestScreenshot) {
-      drawOverlays();  // the frame captures its picture
+      drawOverlays(planOverlayFrame(interactionMode, screenWidth, screenHeight));  // the frame captures its picture
       volatile std::sig_atomic_t terminated = 0;
       ASSERT_TRUE(afterFrameShown(terminated)) << c.name;
     } else if (c.request == 0) {
