@@ -303,10 +303,8 @@ function desktopHelpRows() {
 // file named --help; the game refuses it (status 2) and the page offers
 // nothing to download.
 test('--record --help records nothing: a name that starts with - is taken only as --record=NAME', async () => {
+  // A command line the game refuses runs at once, with no click to wait for.
   const { page, messages } = await openGame(browser, argsUrl('--record --help'));
-  await waitFor(page, () => document.body.dataset.state === 'ready');
-  const c = await canvasCentre(page);
-  await page.mouse.click(c.x, c.y);
   await waitFor(page, () => document.body.dataset.state === 'ended');
   assert.strictEqual(await page.evaluate(() => document.body.dataset.status), '2');
   await lineMatching(messages, /^quarrow: a file name must follow '--record', not '--help'/, 5000);
