@@ -6,7 +6,7 @@
 #      tests (leaks included), with the short soak;
 #   3. the replay check: the same scripted player ends in the same world in
 #      every build type, and so do the golden demos;
-#   4. a bounded fuzzing of the demo reader;
+#   4. a bounded fuzzing of the demo reader and of the save reader;
 #   5. portability: the world inspector built with Clang, for arm64 and for
 #      32-bit x86 gives the GCC build's output byte for byte; the headless
 #      tests built with Clang; the draw pool and the short soak under
@@ -72,6 +72,8 @@ ctest --preset debug
 
 echo "== fuzzing the demo reader"
 bash "$root/scripts/fuzz-demo.sh" 30
+echo "== fuzzing the save reader"
+bash "$root/scripts/fuzz-save.sh" 30
 
 # --- Portability -------------------------------------------------------------
 # The world is the same on every compiler and processor: scripts/cross-check.sh
