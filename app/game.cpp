@@ -7,12 +7,10 @@
 
 #include <time.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "app/fontFile.h"
 #include "app/gameState.h"
@@ -21,8 +19,7 @@
 #include "app/pass.h"
 #include "app/playerKeys.h"
 #include "app/world.h"
-#include "demo/demo.h"
-#include "demo/stateDigest.h"
+#include "demo/session.h"
 #include "input/inputSource.h"
 #include "input/sdlSource.h"
 #include "render/backdrop.h"
@@ -139,65 +136,15 @@ static void shutDown() {
 // pinned to X11 unless the player chose one.
 static void pinVideoDriver() { setenv("SDL_VIDEODRIVER", "x11", 0); }
 
-namespace {
-
-// What a run with demo options does besides playing.
-struct DemoSession {
-  const GameOptions& options;
-  DemoReader demo;            // the demo played back
-  DemoPass pass;              // its pass under way
-  long played = 0;            // passes of it played
-  std::string readError;      // set when the demo stopped reading as it did
-  DemoRecorder recorder;      // the demo being recorded
-  DemoPass capture;           // the raw input of the pass under way
-  long firstDiffering = 0;    // first played pass whose digest differs, 0 while all agree
-  bool stoppedEarly = false;  // Escape or a signal ended playback before its end
-  std::vector<double> passMilliseconds;
-
-  explicit DemoSession(const GameOptions& o) : options(o) {}
-  bool playing() const { return options.mode == GameOptions::PlayDemo || options.mode == GameOptions::TimeDemo; }
-  bool recording() const { return options.mode == GameOptions::Record; }
-};
-
-}  // namespace
-
-// Loads the demo to play or opens the recording, before anything starts:
-// a bad file ends the run with status 2.
-static bool prepareDemo(DemoSession& session) {
-  std::string error;
-  const char* path = session.options.demoPath.c_str();
-  if (session.playing() && !session.demo.open(path, &error)) {
-    std::fprintf(stderr, "quarrow: demo %s: %s\n", path, error.c_str());
-    return false;
-  }
-  if (session.recording()) {
-    if (!session.recorder.open(session.options.demoPath, session.options.force, &error)) {
-      std::fprintf(stderr, "quarrow: cannot record into %s: %s\n", path, error.c_str());
-      return false;
-    }
-    // A file size limit makes a write fail like a full disk, and is handled
-    // like one, instead of ending the game in the middle of a record.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::printf("quarrow: recording into %s (named %s when the game ends)\n", session.recorder.partPath().c_str(),
-                path);
-    std::fflush(stdout);
-  }
+bool startWindowedGame() {
+  pinVideoDriver();
+  // SDL comes up before initGame, as its start-up layer does on the
+  // platforms that have one.
+  SDL_Init(SDL_INIT_NOPARACHUTE);
+  if (!initGame()) return false;
+  buildBackdropTexture();
+  generateFirstSector();
   return true;
-}
-
-// Writes the pass just made into the recording. The first write that fails
-// is said at once, on stderr and in the scene; the recording stops there
-// and the game goes on.
-static void recordPass(DemoSession& session) {
-  if (session.recorder.stopped()) return;
-  session.capture.digest = worldDigest();
-  std::string error;
-  if (session.recorder.writePass(session.capture, &error)) return;
-  std::fprintf(stderr, "quarrow: recording stopped: %s; the game goes on, %ld passes kept in %s\n", error.c_str(),
-               session.recorder.passes(), session.recorder.partPath().c_str());
-  const size_t colon = error.rfind(": ");
-  showNotice("Recording stopped: " + error.substr(colon == std::string::npos ? 0 : colon + 2), recordingNoticeSeconds,
-             true);
 }
 
 // While a demo plays, the player's own input is ignored but for Escape and
@@ -219,17 +166,8 @@ static double millisecondsBetween(const timespec& a, const timespec& b) {
 // timedemo), then the pass's picture goes to the screen. A timedemo's pass
 // time is all of that but the sleep.
 static void runLoop(DemoSession& session) {
-  const bool timed = session.options.mode == GameOptions::TimeDemo;
   while (!quitRequested && !terminationRequested) {
-    if (session.playing()) {
-      if (session.played >= session.demo.passes()) break;
-      if (escapeHeld()) {
-        session.stoppedEarly = true;
-        break;
-      }
-      if (!session.demo.next(&session.pass, &session.readError)) break;
-      ++session.played;
-    }
+    if (!session.beginPass(escapeHeld)) break;
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     runPass(passFrame);
@@ -237,21 +175,19 @@ static void runLoop(DemoSession& session) {
     // being drawn on the render thread, which writes nothing: a recording's
     // pass is on disk before the sleep, so what drives the game (a player,
     // or a test in step with the passes) knows the pass is over.
-    if (session.recording()) recordPass(session);
-    waitForNextPass(start, timed);
+    const std::string stopped = session.recordPass();
+    if (!stopped.empty()) showNotice(stopped, recordingNoticeSeconds, true);
+    waitForNextPass(start, session.timed());
     presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
     clock_gettime(CLOCK_MONOTONIC, &end);
-    if (timed) session.passMilliseconds.push_back(millisecondsBetween(start, end));
-    // Checked outside a timedemo's pass time, as it always was.
-    if (session.playing() && session.firstDiffering == 0 && worldDigest() != session.pass.digest)
-      session.firstDiffering = session.played;
+    session.passShown(millisecondsBetween(start, end));
     // Escape during a pause ends the game at once, with no further pass.
     if (!afterFrameShown(terminationRequested)) {
-      if (session.playing()) session.stoppedEarly = true;
+      session.stopEarly();
       break;
     }
   }
-  if (session.playing() && terminationRequested && session.played < session.demo.passes()) session.stoppedEarly = true;
+  session.loopEnded(terminationRequested);
 }
 
 // With --hold the last picture stays until Escape or a signal.
@@ -259,89 +195,18 @@ static void holdLastPicture() {
   while (!terminationRequested && !escapeHeld()) SDL_Delay(50);
 }
 
-static double percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[size_t(p * double(values.size() - 1) + 0.5)];
-}
-
-// Says how playback ended and gives the exit status: 0 when the world is the
-// one recorded (or playback was stopped early), 3 when it is not, 2 when the
-// file stopped reading as it did when it was checked.
-static int reportPlayback(const DemoSession& session, double wallSeconds) {
-  const char* path = session.options.demoPath.c_str();
-  const long played = session.played, total = session.demo.passes();
-  if (!session.readError.empty()) {
-    std::fprintf(stderr, "quarrow: demo %s: %s\n", path, session.readError.c_str());
-    return 2;
-  }
-  if (session.options.mode == GameOptions::TimeDemo && played > 0) {
-    const std::vector<double>& t = session.passMilliseconds;
-    std::printf(
-        "quarrow: timedemo %s: %ld passes in %.3f s, %.1f passes/s; pass time median %.2f ms, "
-        "95th percentile %.2f ms, max %.2f ms\n",
-        path, played, wallSeconds, double(played) / wallSeconds, percentile(t, 0.5), percentile(t, 0.95),
-        percentile(t, 1.0));
-  }
-  if (session.stoppedEarly) {
-    std::printf("quarrow: demo %s stopped at pass %ld of %ld\n", path, played, total);
-    return 0;
-  }
-  const std::string where = " ended at pass " + std::to_string(played);
-  const int status =
-      printDemoVerdict(stdout, "quarrow", path, where.c_str(), session.demo, session.firstDiffering, worldDigest());
-  std::fflush(stdout);
-  return status;
-}
-
-// Gives the recording its trailer and its name; the status of the run: 4
-// when passes were lost (a write, the sync or the naming failed), whatever
-// ended the game. A game that ended before its first pass leaves nothing.
-static int finishRecording(DemoSession& session) {
-  DemoRecorder& recorder = session.recorder;
-  const char* path = session.options.demoPath.c_str();
-  std::string error;
-  if (!recorder.stopped() && recorder.passes() == 0) {
-    recorder.discard();
-    std::printf("quarrow: the game ended before its first pass: 0 passes kept, %s not written\n", path);
-    return 0;
-  }
-  // A write that failed was named when it happened; the end says where the
-  // passes before it are.
-  if (recorder.stopped()) {
-    recorder.keep();
-    std::fprintf(stderr, "quarrow: the recording could not be saved in full: %ld passes kept in %s\n",
-                 recorder.passes(), recorder.partPath().c_str());
-    return 4;
-  }
-  if (!recorder.finish(worldDigest(), &error)) {
-    std::fprintf(stderr, "quarrow: the recording could not be saved in full: %s; %ld passes kept in %s\n",
-                 error.c_str(), recorder.passes(), recorder.partPath().c_str());
-    return 4;
-  }
-  std::printf("quarrow: recorded %ld passes into %s\n", recorder.passes(), path);
-  return 0;
-}
-
 int runGame(const GameOptions& options) {
   installTerminationHandlers();
   DemoSession session(options);
-  if (!prepareDemo(session)) return 2;
-  pinVideoDriver();
-  // SDL comes up before initGame, as its start-up layer does on the
-  // platforms that have one.
-  SDL_Init(SDL_INIT_NOPARACHUTE);
-  if (!initGame()) {
+  if (!session.prepare()) return 2;
+  if (!startWindowedGame()) {
     // The reason is on stderr already; release what did come up.
     shutDown();
-    session.recorder.discard();
+    session.discard();
     return 1;
   }
-  if (session.recording()) inputSource = recordingSource(inputSource, &session.capture);
-  if (session.playing()) inputSource = playbackSource(&session.pass);
+  inputSource = session.inputSource(inputSource);
   startPlayerKeys(options.mode != GameOptions::TimeDemo);
-  buildBackdropTexture();
-  generateFirstSector();
   SDL_PumpEvents();
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -349,10 +214,10 @@ int runGame(const GameOptions& options) {
   clock_gettime(CLOCK_MONOTONIC, &end);
   int status = 0;
   if (session.playing()) {
-    status = reportPlayback(session, millisecondsBetween(start, end) / 1e3);
-    if (options.hold && status != 2 && !session.stoppedEarly && !terminationRequested) holdLastPicture();
+    status = session.reportPlayback(millisecondsBetween(start, end) / 1e3);
+    if (options.hold && !session.readFailed() && !session.stoppedEarly() && !terminationRequested) holdLastPicture();
   }
-  if (session.recording()) status = finishRecording(session);
+  if (session.recording()) status = session.finishRecording();
   shutDown();
   return status;
 }

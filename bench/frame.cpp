@@ -188,10 +188,7 @@ void fillWithCrowd() {
 }  // namespace
 
 int main() {
-  SDL_Init(0);
-  if (!initGame()) return 1;
-  buildBackdropTexture();
-  generateFirstSector();
+  if (!startWindowedGame()) return 1;
   SDL_PumpEvents();
   measure("start sector");
   goToBusiestSector();

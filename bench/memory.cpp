@@ -24,10 +24,7 @@ static void report(const char* stage) {
 }
 
 int main() {
-  SDL_Init(0);
-  if (!initGame()) return 1;
-  buildBackdropTexture();
-  generateFirstSector();
+  if (!startWindowedGame()) return 1;
   for (int i = 0; i < 5; ++i) {
     renderFrame();
     presentFrame();

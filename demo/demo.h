@@ -166,6 +166,11 @@ struct DemoPlayback {
   std::string error;         // set when the file stopped reading as it did
 };
 
+// The one check of a played pass against its recording: pass `played` (the
+// first is 1) becomes `*firstDiffering` when the world after it is not the
+// recorded one (`recordedDigest`) and no pass before it differed.
+void noteDifferingPass(long played, uint64_t recordedDigest, long* firstDiffering);
+
 // Plays every pass of an open demo through the game's loop with no window:
 // each frame only makes its changes to the state. Start-up must have run.
 // `frame`, when given, is a frame step that must call advanceFrameState.

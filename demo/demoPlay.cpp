@@ -69,6 +69,10 @@ const InputSource* playbackSource(const DemoPass* pass) {
   return &player;
 }
 
+void noteDifferingPass(long played, uint64_t recordedDigest, long* firstDiffering) {
+  if (*firstDiffering == 0 && worldDigest() != recordedDigest) *firstDiffering = played;
+}
+
 DemoPlayback playDemoHeadless(DemoReader& demo, void (*frame)()) {
   if (frame == nullptr) frame = advanceFrameState;
   DemoPass pass;
@@ -79,7 +83,7 @@ DemoPlayback playDemoHeadless(DemoReader& demo, void (*frame)()) {
   while (!quitRequested && demo.next(&pass, &playback.error)) {
     runPass(frame);
     ++playback.played;
-    if (playback.firstDiffering == 0 && worldDigest() != pass.digest) playback.firstDiffering = playback.played;
+    noteDifferingPass(playback.played, pass.digest, &playback.firstDiffering);
   }
   playback.finalDigest = worldDigest();
   return playback;

@@ -71,11 +71,8 @@ struct ShownPictures {
 void runChild(const char* strictSetting, const char* threadSetting, int fd) {
   setenv("QUARROW_STRICT_FRAMES", strictSetting, 1);
   setenv("QUARROW_RENDER_THREAD", threadSetting, 1);
-  SDL_Init(0);
-  if (!initGame()) _exit(3);
+  if (!startWindowedGame()) _exit(3);
   inputSource = nullptr;
-  buildBackdropTexture();
-  generateFirstSector();
   std::vector<uint64_t> out;
   for (int i = 0; i < passes; ++i) {
     // The loop of runGame, step for step.

@@ -104,11 +104,7 @@ void expectNoGameErrors() {
 
 struct RealWindow : ::testing::Test {
   static bool started;
-  static void SetUpTestSuite() {
-    SDL_Init(0);
-    started = initGame();
-    if (started) buildBackdropTexture();
-  }
+  static void SetUpTestSuite() { started = startWindowedGame(); }
   void SetUp() override { ASSERT_TRUE(started) << "initGame could not open the window or the font"; }
 };
 bool RealWindow::started = false;
