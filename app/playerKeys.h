@@ -27,5 +27,7 @@ bool afterFrameShown(const volatile std::sig_atomic_t& terminationRequested);
 void showNotice(const std::string& text, double seconds, bool warning = false);
 // How long the recording's notice stays: about four seconds.
 const double recordingNoticeSeconds = 4;
+// Once the pass is made: whether F5 asked for a save since the last call.
+bool takeSaveRequest();
 // At shut-down, with the GL context: frees the textures and fonts.
 void stopPlayerKeys();

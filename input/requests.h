@@ -12,6 +12,7 @@ enum PlayerRequest : unsigned {
   RequestScreenshot = 4,  // save the picture on screen
   RequestClose = 8,       // the window manager's close button
   RequestRedraw = 16,     // the window was uncovered
+  RequestSave = 32,       // save the game now (F5)
 };
 
 // Called by an input source for each request it finds.

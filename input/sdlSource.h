@@ -20,3 +20,18 @@ bool drainSdlEvents();
 // Forgets the presses latched for the next pass, for a game that resumes
 // after a pause: what was pressed while it stood still does not act.
 void forgetSdlPresses();
+// What a save holds of the source: where the game last saw the pointer, and
+// whether a warp it asked for has not brought its motion yet (the warp back
+// to the window centre while walking).
+void sdlPointerForSave(int* x, int* y, bool* warpPending);
+// A continued game's input starts as a game resumes from the pause: once
+// the game has sent the pointer where the save says and dropped the motions
+// of the window's opening and of that warp, the source takes (x, y) as the
+// pointer's place, forgets the presses made so far, and asks again for a
+// warp back that was pending.
+void resumeSdlPointer(int x, int y, bool warpBack);
+// Between two passes of a live game: whether F5 was pressed since the last
+// pass (pumping the events, taking none). A press found here is a save of
+// the game as the last pass left it, and does not ask again in the pass
+// that drains it.
+bool takeSaveKeyBetweenPasses();
