@@ -251,6 +251,14 @@ bool loadSaveToContinue(const GameOptions& options, std::string* path, std::stri
   return false;
 }
 
+// The level text of a restored game (a fresh one's is "Level : ").
+void showRestoredLevel() {
+  if (level == 0) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "Level : %i", level);
+  setLevelText(text, textColour);
+}
+
 // Restores the checked save into the started game: the world from the save
 // (no first sector, no start smoothing), the level text of its level, and
 // the input started as after the pause. False after one line when the
@@ -262,11 +270,7 @@ bool continueSavedGame(const std::string& path, const std::string& bytes) {
     std::fprintf(stderr, "quarrow: save %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
-  if (level > 0) {
-    char text[32];
-    std::snprintf(text, sizeof text, "Level : %i", level);
-    setLevelText(text, textColour);
-  }
+  showRestoredLevel();
   // As the pause ends (app/playerKeys.cpp): on the classic library the
   // warp's motion comes at a later pump.
   SDL_WarpMouse(Uint16(pointer.x), Uint16(pointer.y));
@@ -352,8 +356,11 @@ int runGame(const GameOptions& options) {
   // handled like one.
   if (gameSave.live) std::signal(SIGXFSZ, SIG_IGN);
   DemoSession session(options);
+  if (options.continueGame) session.continueFrom(continueBytes);
   if (!session.prepare()) return 2;
-  if (!startWindowedGame(!options.continueGame)) {
+  // A continued game's recording plays back from its save.
+  const bool playsFromSave = session.playing() && !session.playedStartSave().empty();
+  if (!startWindowedGame(!options.continueGame && !playsFromSave)) {
     // The reason is on stderr already; release what did come up.
     shutDown();
     session.discard();
@@ -361,7 +368,19 @@ int runGame(const GameOptions& options) {
   }
   if (options.continueGame && !continueSavedGame(continuePath, continueBytes)) {
     shutDown();
+    session.discard();
     return 2;
+  }
+  if (playsFromSave) {
+    std::string error;
+    const SaveStatus restored = restoreSave(session.playedStartSave(), nullptr, &error);
+    if (restored != SaveStatus::Ok) {
+      std::fprintf(stderr, "quarrow: demo %s: the saved game it starts from: %s\n", options.demoPath.c_str(),
+                   error.c_str());
+      shutDown();
+      return restored == SaveStatus::Differs ? 3 : 2;
+    }
+    showRestoredLevel();
   }
   inputSource = session.inputSource(inputSource);
   startPlayerKeys(options.mode != GameOptions::TimeDemo);

@@ -337,6 +337,14 @@ static int playDemoFile(const char* path) {
     return 2;
   }
   startWorldHeadless();
+  // A continued game's recording plays from the save it starts from.
+  if (!demo.startSave().empty()) {
+    const SaveStatus status = restoreSave(demo.startSave(), nullptr, &error);
+    if (status != SaveStatus::Ok) {
+      std::fprintf(stderr, "quarrow-world: demo %s: the saved game it starts from: %s\n", path, error.c_str());
+      return status == SaveStatus::Differs ? 3 : 2;
+    }
+  }
   const DemoPlayback playback = playDemoHeadless(demo, countingFrame);
   if (!playback.error.empty()) {
     std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, playback.error.c_str());

@@ -14,7 +14,7 @@ bool DemoSession::prepare() {
     return false;
   }
   if (recording()) {
-    if (!recorder_.open(options_.demoPath, options_.force, &error)) {
+    if (!recorder_.open(options_.demoPath, options_.force, &error, startSave_)) {
       std::fprintf(stderr, "quarrow: cannot record into %s: %s\n", path, error.c_str());
       return false;
     }

@@ -132,7 +132,8 @@ TEST(DemoFile, BrokenFilesAreRefusedWithTheirReason) {
        "\x7f"
        "ELF\x02\x01\x01\n",
        "not a Quarrow demo"},
-      {"newer format", "QUARROW-DEMO 2 9.0.0\n", "format version 2, newer than this game reads (1)"},
+      {"newer format", "QUARROW-DEMO 3 9.0.0\n", "format version 3, newer than this game reads (2)"},
+      {"a continued game without its save", "QUARROW-DEMO 2 9.0.0\n", "cut off before the saved game"},
       {"only the header", h, "no pass recorded"},
       {"only the header, without its newline", "QUARROW-DEMO 1 1.0.0", "no pass recorded"},
       {"the header and a cut-off pass", h + "p 1 512 384 0 0 1 512 38", "no pass recorded"},

@@ -504,3 +504,96 @@ TEST(SaveFile, ALargerFileIsRefusedUnread) {
 }
 
 }  // namespace
+
+// --- A continued game's recording ---------------------------------------------------
+
+namespace {
+
+// The random player's game, saved after 150 passes and recorded from there.
+struct ContinuedRecording {
+  Demo demo;
+  std::string text;
+};
+
+ContinuedRecording continuedRecording() {
+  restartSoakWorld();
+  runSoak(8, 150, 0);
+  ContinuedRecording r;
+  r.demo.gameVersion = "1.0.0";
+  r.demo.save = save();
+  runSoak(2, 200, 0, &r.demo);
+  r.demo.complete = true;
+  r.demo.finalDigest = r.demo.passes.back().digest;
+  r.text = demoText(r.demo);
+  return r;
+}
+
+}  // namespace
+
+TEST(ContinuedRecording, HoldsItsSaveInLinesAndPlaysBackFromIt) {
+  const ContinuedRecording r = continuedRecording();
+  EXPECT_EQ(r.text.compare(0, 21, "QUARROW-DEMO 2 1.0.0\n"), 0);
+  // Every line within a record's length, the save's lines after the header.
+  std::istringstream lines(r.text);
+  std::string line;
+  size_t saveLines = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), maxDemoLineBytes);
+    if (line.compare(0, 2, "s ") == 0) ++saveLines;
+  }
+  EXPECT_EQ(saveLines, (r.demo.save.size() + demoSaveLineBytes - 1) / demoSaveLineBytes);
+  Demo read;
+  std::string error;
+  ASSERT_TRUE(parseDemo(r.text, &read, &error)) << error;
+  EXPECT_EQ(read.save, r.demo.save);
+  EXPECT_EQ(demoText(read), r.text);
+  // Played from its save in a world that went elsewhere meanwhile.
+  restartSoakWorld();
+  runSoak(3, 100, 0);
+  restore(read.save);
+  for (size_t i = 0; i < read.passes.size(); ++i)
+    ASSERT_EQ(playPass(read, i).world, read.passes[i].digest) << "pass " << i + 1;
+  // A fresh game's recording is still written, and read, as before.
+  Demo fresh = read;
+  fresh.save.clear();
+  EXPECT_EQ(demoText(fresh).compare(0, 21, "QUARROW-DEMO 1 1.0.0\n"), 0);
+  ASSERT_TRUE(parseDemo(demoText(fresh), &read, &error)) << error;
+  EXPECT_TRUE(read.save.empty());
+}
+
+TEST(ContinuedRecording, ABrokenSaveSectionIsRefused) {
+  const ContinuedRecording r = continuedRecording();
+  const size_t saveLine = r.text.find("\nsave ") + 1;
+  const size_t firstLine = r.text.find("\ns ") + 1;
+  const size_t firstPass = r.text.find("\np 1 ") + 1;
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* reason;
+  };
+  std::string badChar = r.text;
+  badChar[firstLine + 10] = '*';
+  std::string shortLine = r.text;
+  shortLine.erase(firstLine + 10, 4);
+  std::string miscounted = r.text;
+  miscounted.replace(saveLine, 5, "save 9");
+  std::string noSave = r.text;
+  noSave.erase(saveLine, firstPass - saveLine);
+  std::string tooLarge = r.text;
+  tooLarge.replace(saveLine, r.text.find('\n', saveLine) - saveLine, "save 999999999 325521");
+  const Case cases[] = {
+      {"cut in the save", r.text.substr(0, firstLine + 100), "cut off in the saved game"},
+      {"cut before the save", r.text.substr(0, saveLine), "cut off before the saved game"},
+      {"a character no base64 has", badChar, "bad line of the saved game"},
+      {"a line too short", shortLine, "bad line of the saved game"},
+      {"a miscounted save", miscounted, "bad save record"},
+      {"no save at all", noSave, "bad save record"},
+      {"a save past the largest", tooLarge, "bad save record"},
+  };
+  for (const Case& c : cases) {
+    Demo demo;
+    std::string error;
+    EXPECT_FALSE(parseDemo(c.text, &demo, &error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
