@@ -110,12 +110,10 @@ int parseOptions(int argc, char** argv, GameOptions* options) {
     return badUsage("this option goes with --record:", "--force");
   if (options->hold && options->mode != GameOptions::PlayDemo)
     return badUsage("this option goes with --play:", "--hold");
-  // A demo plays from the fresh start; a recording holds no save yet, so it
-  // could not play a continued game back.
-  if (options->continueGame && options->mode != GameOptions::Play)
-    return badUsage("--continue goes with no demo option, not with", options->mode == GameOptions::Record ? "--record"
-                                                                     : options->mode == GameOptions::PlayDemo
-                                                                         ? "--play"
-                                                                         : "--timedemo");
+  // A demo plays from where it was recorded (a continued game's recording
+  // holds its save); a continued game may be recorded.
+  if (options->continueGame && (options->mode == GameOptions::PlayDemo || options->mode == GameOptions::TimeDemo))
+    return badUsage("--continue goes with no demo played back, not with",
+                    options->mode == GameOptions::PlayDemo ? "--play" : "--timedemo");
   return -1;
 }
