@@ -271,17 +271,7 @@ bool continueSavedGame(const std::string& path, const std::string& bytes) {
     return false;
   }
   showRestoredLevel();
-  // As the pause ends (app/playerKeys.cpp): on the classic library the
-  // warp's motion comes at a later pump.
-  SDL_WarpMouse(Uint16(pointer.x), Uint16(pointer.y));
-  for (int tries = 0; tries < 20; ++tries) {
-    drainSdlEvents();
-    int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y);
-    if (x == pointer.x && y == pointer.y) break;
-    SDL_Delay(5);
-  }
-  resumeSdlPointer(pointer.x, pointer.y, pointer.warpPending);
+  resumeSdlPointer(pointer.x, pointer.y, pointer.warpPending, [](unsigned ms) { SDL_Delay(ms); });
   takeRequests();
   std::printf("quarrow: continuing the game saved in %s (level %d)\n", path.c_str(), level);
   std::fflush(stdout);

@@ -297,7 +297,17 @@ void sdlPointerForSave(int* x, int* y, bool* warpPending) {
   *warpPending = warpAsked;
 }
 
-void resumeSdlPointer(int x, int y, bool warpBack) {
+void resumeSdlPointer(int x, int y, bool warpBack, void (*pause)(unsigned milliseconds)) {
+  // As the pause ends (app/playerKeys.cpp): on the classic library the
+  // warp's motion comes at a later pump.
+  SDL_WarpMouse(Uint16(x), Uint16(y));
+  for (int tries = 0; tries < 20; ++tries) {
+    drainSdlEvents();
+    int nowX = 0, nowY = 0;
+    SDL_GetMouseState(&nowX, &nowY);
+    if (nowX == x && nowY == y) break;
+    pause(5);
+  }
   forgetSdlPresses();
   seenX = x;
   seenY = y;

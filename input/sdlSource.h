@@ -24,12 +24,12 @@ void forgetSdlPresses();
 // whether a warp it asked for has not brought its motion yet (the warp back
 // to the window centre while walking).
 void sdlPointerForSave(int* x, int* y, bool* warpPending);
-// A continued game's input starts as a game resumes from the pause: once
-// the game has sent the pointer where the save says and dropped the motions
-// of the window's opening and of that warp, the source takes (x, y) as the
-// pointer's place, forgets the presses made so far, and asks again for a
-// warp back that was pending.
-void resumeSdlPointer(int x, int y, bool warpBack);
+// A continued game's input starts as a game resumes from the pause: the
+// pointer is sent to (x, y), where the save says it was; the motions of the
+// window's opening and of that warp are drained and dropped (waiting with
+// `pause` while the warp has not arrived), the presses made so far are
+// forgotten, and a warp back that was pending is asked for again.
+void resumeSdlPointer(int x, int y, bool warpBack, void (*pause)(unsigned milliseconds));
 // Between two passes of a live game: whether F5 was pressed since the last
 // pass (pumping the events, taking none). A press found here is a save of
 // the game as the last pass left it, and does not ask again in the pass
