@@ -3,9 +3,12 @@
 // pass by pass), a save reads back to the same bytes, and a damaged, cut,
 // foreign or newer save is refused with its reason, changing nothing.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -488,6 +491,33 @@ TEST(SaveFile, AFailedWriteKeepsTheOldSave) {
   EXPECT_FALSE(writeSaveFile("/proc/quarrow-no-such-folder/x.save", newer, &error));
   EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
   std::remove(path.c_str());
+}
+
+// A disk that is really full: a tmpfs with room for one save and a little.
+// Only root may mount one; elsewhere the file size limit above stands in.
+TEST(SaveFile, AFullDiskKeepsTheOldSave) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const std::string folder = tempPath("tmpfs");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  if (mount("quarrow-save-test", folder.c_str(), "tmpfs", 0, "size=700k") != 0) {
+    rmdir(folder.c_str());
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  restartSoakWorld();
+  const std::string old = save();
+  const std::string path = folder + "/quarrow-20270101-000000.save";
+  std::string error;
+  EXPECT_TRUE(writeSaveFile(path, old, &error)) << error;
+  runSoak(3, 50, 0);
+  const std::string newer = save();
+  EXPECT_FALSE(writeSaveFile(path, newer, &error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  std::string read;
+  EXPECT_EQ(readSaveFile(path, &read, &error), SaveStatus::Ok) << error;
+  EXPECT_EQ(read, old);
+  EXPECT_NE(access((path + ".tmp-" + std::to_string(getpid())).c_str(), F_OK), 0) << "the temporary file was left";
+  umount(folder.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST(SaveFile, ALargerFileIsRefusedUnread) {
