@@ -33,7 +33,7 @@
 const int demoFormatVersion = 2;
 const int freshDemoFormatVersion = 1;
 const size_t demoSaveLineBytes = 3072;  // 4,096 characters of base64, well within a record's line
-const int maxDemoMotions = 4096;  // motion events of one pass; more means a broken file
+const int maxDemoMotions = 4096;        // motion events of one pass; more means a broken file
 
 // The longest line a record can take, newline excluded: a pass with
 // maxDemoMotions events and every number at its widest ("p", a 10-digit pass
