@@ -17,6 +17,7 @@
 #include "app/gameState.h"
 #include "app/playerKeys.h"
 #include "input/requests.h"
+#include "render/frame.h"
 #include "render/helpText.h"
 #include "render/overlay.h"
 
@@ -31,6 +32,9 @@ EM_JS(void, browserHelpRow, (const char* input, const char* walking, const char*
     Module.quarrowHelpRow([UTF8ToString(input), UTF8ToString(walking), UTF8ToString(editing), UTF8ToString(object)]);
   }
 });
+EM_JS(void, browserKeyUse, (const char* key, const char* does), {
+  if (Module.quarrowKeyUse) Module.quarrowKeyUse(UTF8ToString(key), UTF8ToString(does));
+});
 EM_JS(void, browserHelpTitle, (const char* title), {
   if (Module.quarrowHelpTitle) Module.quarrowHelpTitle(UTF8ToString(title));
 });
@@ -43,6 +47,10 @@ static int titledMode = -1;  // the mode the page's help title names
 
 void startPlayerKeys(bool) {
   for (const ControlRow& row : helpRows) browserHelpRow(row.input, row.walking, row.editing, row.object);
+  // The page's key table: the keys of the one list that act in the page.
+  for (const KeyUse& k : allKeys) {
+    if (k.where & InPage) browserKeyUse(k.key, k.does);
+  }
   titledMode = -1;
 }
 
@@ -69,3 +77,10 @@ void drawOverlays() {
   }
   browserFrameDrawn();
 }
+
+// The page's calm setting (its toggle, C, and what it remembers) reaches the
+// picture through these: Module._quarrowSetCalm(1 or 0) at any time between
+// passes, Module._quarrowCalm() to read it back. `--calm` in the arguments
+// starts with it, as on the desktop.
+extern "C" EMSCRIPTEN_KEEPALIVE void quarrowSetCalm(int on) { setCalmPicture(on != 0); }
+extern "C" EMSCRIPTEN_KEEPALIVE int quarrowCalm() { return calmPicture() ? 1 : 0; }

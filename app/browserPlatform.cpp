@@ -58,14 +58,14 @@ extern "C" int TTF_WasInit() {
 // add to the 50 ms, as on the desktop where the drawing overlaps the sleep.
 // A pass that took 50 ms or more still yields once, for the page to draw.
 // While the page says the game is paused (Pointer Lock lost, or P), no pass
-// runs; Escape held in a paused demo lets the loop go on to stop it, with no
-// further pass. The page may also hold the game after a given pass
+// runs; Escape held or tapped in a paused demo lets the loop go on to stop
+// it, with no further pass. The page may also hold the game after a given pass
 // (holdAfterPass), for a test or a benchmark to look at that pass's world.
 // JavaScript inside: clang-format would read it as C++.
 // clang-format off
 EM_JS(int, browserPaused, (), {
   var input = Module.quarrowInput;
-  if (input.escape) return 0;
+  if (input.escape || (input.tappedKeys & (1 << 9))) return 0;
   return input.paused || (input.holdAfterPass > 0 && input.passes >= input.holdAfterPass) ? 1 : 0;
 });
 // clang-format on
@@ -142,13 +142,15 @@ void waitForNextPass(const timespec& passStart, bool timed) {
 
 // What the page can learn of the world between two passes (the browser tests
 // and benchmark read it): a JSON object of the digest, the player's place and
-// shape, the interaction mode and the level. Valid until the next call.
+// shape, the interaction mode, the level and the cell under the pointer.
+// Valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quarrowWorldState() {
   static char line[256];
   std::snprintf(line, sizeof line,
                 "{\"digest\":\"%016" PRIx64
                 "\",\"playerX\":%.9g,\"playerZ\":%.9g,\"shapeSeed\":%d,"
-                "\"mode\":%d,\"level\":%d}",
-                worldDigest(), double(playerX), double(playerZ), playerShapeSeed, interactionMode, level);
+                "\"mode\":%d,\"level\":%d,\"cursorCol\":%d,\"cursorRow\":%d}",
+                worldDigest(), double(playerX), double(playerZ), playerShapeSeed, interactionMode, level, cursorCol,
+                cursorRow);
   return line;
 }

@@ -374,6 +374,7 @@ int runGame(const GameOptions& options) {
   }
   inputSource = session.inputSource(inputSource);
   startPlayerKeys(options.mode != GameOptions::TimeDemo);
+  setCalmPicture(options.calm);
   SDL_PumpEvents();
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);

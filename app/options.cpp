@@ -8,9 +8,9 @@
 static const char usageText[] =
     "usage: quarrow [OPTION]\n"
     "Walk an endless land, reshape it and reach the goals. Escape quits;\n"
-    "F1 or H shows the controls, P pauses, F12 saves a screenshot, F5 saves\n"
-    "the game. A game ends with its save, in $XDG_DATA_HOME/quarrow/\n"
-    "(~/.local/share/quarrow/), the newest ten kept.\n"
+    "F1 or H shows the controls, P pauses, F12 saves a screenshot, C calms\n"
+    "the picture, F5 saves the game. A game ends with its save, in\n"
+    "$XDG_DATA_HOME/quarrow/ (~/.local/share/quarrow/), the newest ten kept.\n"
     "\n"
     "  --continue       go on with the newest saved game\n"
     "  --continue=FILE  go on with the game saved in FILE\n"
@@ -21,6 +21,8 @@ static const char usageText[] =
     "  --play FILE      play a demo back in the window at the game's pace\n"
     "  --hold           with --play: keep the last picture until Escape\n"
     "  --timedemo FILE  play a demo back as fast as it goes and print timings\n"
+    "  --calm           start with the calm picture: steady highlights, soft\n"
+    "                   lightning, no shaking (C switches it)\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -69,6 +71,10 @@ int parseOptions(int argc, char** argv, GameOptions* options) {
     }
     if (std::strcmp(arg, "--force") == 0) {
       options->force = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--calm") == 0) {
+      options->calm = true;
       continue;
     }
     if (std::strcmp(arg, "--hold") == 0) {

@@ -8,6 +8,7 @@ struct GameOptions {
   std::string demoPath;       // the demo recorded or played
   bool force = false;         // --record may replace an existing file
   bool hold = false;          // --play keeps the last picture until Escape
+  bool calm = false;          // --calm: start with the calm picture (render/frame.h)
   bool continueGame = false;  // --continue: start from a save
   std::string savePath;       // --continue=FILE: that save; empty for the newest
   bool saveOnExit = true;     // --save-on-exit=no turns the save at the end off

@@ -13,6 +13,7 @@
 #include "app/screenshot.h"
 #include "input/requests.h"
 #include "input/sdlSource.h"
+#include "render/frame.h"
 #include "render/overlay.h"
 
 namespace {
@@ -39,6 +40,7 @@ TTF_Font* signFont = nullptr;
 
 const double closeHintSeconds = 3;
 const double savedNoticeSeconds = 2;
+const double calmNoticeSeconds = 2;
 const int helpPointSize = 15, noticePointSize = 22, signPointSize = 48;
 const TextTone white = {255, 255, 255}, amber = {255, 163, 23};
 
@@ -178,6 +180,10 @@ void planOverlays() {
   if (!keysWanted) requests &= RequestClose;
   if (requests & RequestClose) showNotice("Press Escape to quit", closeHintSeconds);
   if (requests & RequestHelp) toggleHelp();
+  if (requests & RequestCalm) {
+    setCalmPicture(!calmPicture());
+    showNotice(calmPicture() ? "Calm picture: on" : "Calm picture: off", calmNoticeSeconds);
+  }
   screenshotWanted = (requests & RequestScreenshot) != 0;
   pauseWanted = (requests & RequestPause) != 0;
   if (requests & RequestSave) saveWanted = true;

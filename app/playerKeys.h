@@ -1,6 +1,6 @@
 // What the game does between its passes for the keys it keeps for the
-// player (F1 or H the help, P the pause, F12 a screenshot) and for the
-// window's close request. None of it is world state: a pass, a recording
+// player (F1 or H the help, P the pause, F12 a screenshot, C the calm
+// picture) and for the window's close request. None of it is world state: a pass, a recording
 // and a demo's playback are the same with or without it.
 #pragma once
 

@@ -93,7 +93,8 @@ endif()
 # The folder to deploy: the page, its script, the game, the font and the
 # golden demos; static files only.
 file(GLOB QUARROW_GOLDEN_DEMOS ${CMAKE_SOURCE_DIR}/tests/demos/*.demo)
-set(QUARROW_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css)
+set(QUARROW_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js ${CMAKE_SOURCE_DIR}/web/page.css
+  ${CMAKE_SOURCE_DIR}/web/layout.js ${CMAKE_SOURCE_DIR}/web/start.js ${CMAKE_SOURCE_DIR}/web/touch.js)
 add_custom_target(quarrow-site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QUARROW_WEB_DIR}/demos
   COMMAND ${CMAKE_COMMAND} -E copy ${QUARROW_PAGE_FILES} ${QUARROW_WEB_DIR}

@@ -16,7 +16,11 @@
 // - a warp is reported at the next pass, as one motion from where the
 //   pointer was, before the moves made since; a warp to where the pointer
 //   already is reports nothing.
-// Touch screens are not handled: the page needs a mouse and a keyboard.
+// - an absolute entry (a target in game pixels: a finger in editing mode, or
+//   a pointer followed by its position where Pointer Lock is refused) is
+//   one motion from where the pointer is to the target, clamped, as a warp.
+// Touch arrives as these same motions, buttons and keys (web/touch.js), so
+// a recording made by touch holds nothing the desktop's could not.
 #include <SDL/SDL.h>
 #include <emscripten.h>
 
@@ -26,18 +30,22 @@
 #include "input/inputSource.h"
 #include "input/sdlSource.h"
 
-// The page's input since the last call, as pairs of relative motions in
-// `moves` (up to `capacity` pairs); the number of pairs taken.
+// The page's input since the last call, in `moves` as triples (up to
+// `capacity` of them): a relative motion [dx, dy, 0], or an absolute entry
+// [x, y, 1], the page's [x, y, true]; the number of triples taken.
+// clang-format off
 EM_JS(int, takeBrowserMoves, (int* moves, int capacity), {
   var input = Module.quarrowInput;
   var n = Math.min(capacity, input.moves.length);
   for (var i = 0; i < n; ++i) {
-    HEAP32[(moves >> 2) + 2 * i] = input.moves[i][0];
-    HEAP32[(moves >> 2) + 2 * i + 1] = input.moves[i][1];
+    HEAP32[(moves >> 2) + 3 * i] = input.moves[i][0];
+    HEAP32[(moves >> 2) + 3 * i + 1] = input.moves[i][1];
+    HEAP32[(moves >> 2) + 3 * i + 2] = input.moves[i][2] ? 1 : 0;
   }
   input.moves.splice(0, n);
   return n;
 });
+// clang-format on
 // Counts the passes for the page (Module.quarrowInput.passes).
 EM_JS(void, noteBrowserPass, (), { Module.quarrowInput.passes += 1; });
 // SDL 1.2's button mask and the bound keys (bits of BoundKey): those down,
@@ -59,8 +67,16 @@ EM_JS(void, forgetBrowserPresses, (), {
   Module.quarrowInput.tappedKeys = 0;
   Module.quarrowInput.tappedButtons = 0;
 });
-// Escape while a demo plays (which takes no Pointer Lock, so the page sees it).
-EM_JS(int, browserEscapeHeld, (), { return Module.quarrowInput.escape ? 1 : 0; });
+// Escape while a demo plays (which takes no Pointer Lock, so the page sees
+// it): held, or pressed and released since the last look, which is then
+// forgotten. A tap shorter than a pass stops the demo as on the desktop.
+EM_JS(int, browserEscapeHeld, (), {
+  var input = Module.quarrowInput;
+  var escapeBit = 1 << 9;
+  var tapped = (input.tappedKeys & escapeBit) != 0;
+  input.tappedKeys &= ~escapeBit;
+  return input.escape || tapped ? 1 : 0;
+});
 
 static int pointerX = 0, pointerY = 0;    // the pointer as classic SDL would hold it
 static bool started = false;              // the first pass has been reported
@@ -116,9 +132,16 @@ static void beginBrowserPass(int* x, int* y, uint8_t* buttons) {
   }
   for (const MotionEvent& w : warps) moveTo(w.x, w.y);
   warps.clear();
-  int moves[2 * 256];
+  int moves[3 * 256];
   for (int n; (n = takeBrowserMoves(moves, 256)) > 0;) {
-    for (int i = 0; i < n; ++i) moveTo(pointerX + moves[2 * i], pointerY + moves[2 * i + 1]);
+    for (int i = 0; i < n; ++i) {
+      const int* m = moves + 3 * i;
+      if (m[2] != 0) {
+        moveTo(m[0], m[1]);
+      } else {
+        moveTo(pointerX + m[0], pointerY + m[1]);
+      }
+    }
   }
   *x = pointerX;
   *y = pointerY;

@@ -1,5 +1,5 @@
 // What the player asks of the game itself rather than of the world: the
-// help, pause and screenshot keys, the window's close request, and a window
+// help, pause, screenshot and calm keys, the window's close request, and a window
 // that must be drawn again. The platform's input source notes them as it
 // drains its events (whichever platform it is), and the game takes them
 // between passes. They are no world input: a recording does not hold them,
@@ -12,7 +12,8 @@ enum PlayerRequest : unsigned {
   RequestScreenshot = 4,  // save the picture on screen
   RequestClose = 8,       // the window manager's close button
   RequestRedraw = 16,     // the window was uncovered
-  RequestSave = 32,       // save the game now (F5)
+  RequestCalm = 32,       // the calm picture on or off
+  RequestSave = 64,       // save the game now (F5)
 };
 
 // Called by an input source for each request it finds.

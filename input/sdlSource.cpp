@@ -145,11 +145,12 @@ static uint16_t boundKeysDownInX() {
 }
 
 // The requests of the keys the game keeps for itself: F1 or H the help, P
-// the pause, F12 a screenshot, F5 a save.
+// the pause, F12 a screenshot, C the calm picture, F5 a save.
 static void noteKeyRequest(SDLKey key) {
   if (key == SDLK_F1 || key == SDLK_h) noteRequest(RequestHelp);
   if (key == SDLK_p) noteRequest(RequestPause);
   if (key == SDLK_F12) noteRequest(RequestScreenshot);
+  if (key == SDLK_c) noteRequest(RequestCalm);
   if (key == SDLK_F5) {
     // A press already taken between the passes is not taken again.
     if (savePressesTaken > 0) {

@@ -44,11 +44,26 @@ struct PlannedFrame {
   FrameState state;                  // the jitter and the highlight
   float shake, cameraHeight;         // the camera's shake and offset
   bool flash;                        // flashActive was 1: the sky turns grey
+  bool calm;                         // drawn as the calm picture (frame.h)
   float mirrorShiftX, mirrorShiftZ;  // where the mirrored copy of the land is moved
   FrameDraws frame;
 };
 
 PlannedFrame planned;  // the frame drawn last or being drawn; renderFrame writes it while no frame is out
+
+bool calm = false;  // setCalmPicture
+
+// The calm picture's steady highlight of a selected object: the blink's
+// palettes of the first frame that selected it, kept while the same mesh
+// with the same key stays selected. Making palettes afresh would draw from
+// the shared stream; these are only copied from what the frame's first step
+// made anyway.
+struct SteadyHighlight {
+  const Mesh* mesh = nullptr;
+  int32_t key[3] = {0, 0, 0};
+  Palette palettes[paletteCount];
+};
+SteadyHighlight steady;
 
 // The draws of the plan in turn, from the first.
 struct DrawCursor {
@@ -62,11 +77,13 @@ struct DrawCursor {
 
 // The camera: a tilt of 45 degrees and a shift by cameraHeight, each
 // jittered by shake with the frame's four draws.
+// The calm picture keeps the camera still: the jitter is drawn all the same.
 static void placeCamera(const PlannedFrame& f) {
   const uint32_t* jitter = f.state.jitter;
-  glRotatef(float(45 + jitter[0] * double(f.shake) / 50), 1, 0, 0);
-  glTranslatef(float(jitter[3] * double(f.shake) / 10), float(jitter[2] * double(f.shake) / 10 + f.cameraHeight + 2),
-               float(jitter[1] * double(f.shake) / 10 + f.cameraHeight));
+  const double shaking = f.calm ? 0.0 : double(f.shake);
+  glRotatef(float(45 + jitter[0] * shaking / 50), 1, 0, 0);
+  glTranslatef(float(jitter[3] * shaking / 10), float(jitter[2] * shaking / 10 + f.cameraHeight + 2),
+               float(jitter[1] * shaking / 10 + f.cameraHeight));
 }
 
 // The land three times: itself, the small fixed map in the upper left of
@@ -124,10 +141,61 @@ static void planDrawsOf(FrameDraws& frame, const Highlight& highlight) {
   }
 }
 
+// The calm picture's highlight, in the plan only: the selected object keeps
+// the palettes it was first drawn with, and the cursor corner always has the
+// next palette, as in the frames with framePhase 1; the corner is raised as
+// ever. The state the frame's first step left is not touched.
+static void steadyHighlight(Highlight& h) {
+  if (h.vertex != nullptr) h.paletteIndex = highlightPaletteOf(h.vertex->paletteIndex);
+  if (h.mesh == nullptr) {
+    steady.mesh = nullptr;
+    return;
+  }
+  const int32_t* key = h.mesh->paletteSeed;
+  if (steady.mesh != h.mesh || std::memcmp(steady.key, key, sizeof steady.key) != 0) {
+    steady.mesh = h.mesh;
+    std::memcpy(steady.key, key, sizeof steady.key);
+    std::memcpy(steady.palettes, h.palettes, sizeof steady.palettes);
+  }
+  std::memcpy(h.palettes, steady.palettes, sizeof h.palettes);
+}
+
+// The calm picture's lightning, once the scene is drawn: every pixel is
+// lifted by 0.04 (about 10 of 255), a faint glow. Relative luminance then
+// rises by less than 0.09 anywhere, under the 0.1 of a flash. Its draws
+// leave the GL state as the frame expects it.
+static void drawCalmLightning() {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glColor4f(float(0.04), float(0.04), float(0.04), 0);
+  glBegin(GL_QUADS);
+  glVertex3f(-1, -1, 0);
+  glVertex3f(1, -1, 0);
+  glVertex3f(1, 1, 0);
+  glVertex3f(-1, 1, 0);
+  glEnd();
+  glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
 // The frame's first step and its plan, on the main thread: the frame's
 // effects on the state (takeFrameState), then everything the drawing reads.
 static void planFrame(PlannedFrame& f) {
   takeFrameState(&f.state);
+  f.calm = calm;
+  if (f.calm) steadyHighlight(f.state.highlight);
   f.shake = shake;
   f.cameraHeight = cameraHeight;
   f.flash = flashActive == 1;
@@ -135,6 +203,12 @@ static void planFrame(PlannedFrame& f) {
   f.mirrorShiftX = float((focusX - 2.0 * originX) / 20);
   f.mirrorShiftZ = float((focusZ - 2.0 * originZ) / 20);
   planDrawsOf(f.frame, f.state.highlight);
+  // The calm picture draws the land and the objects of a lightning frame in
+  // their usual light: the flash's light, unbounded toward the flash's
+  // lines, turns most of the view black and white for a frame.
+  if (f.calm) {
+    for (int i = 0; i < f.frame.count; ++i) f.frame.draws[i].flash = false;
+  }
 }
 
 // Draws the planned frame and, in the strict order, shows it (see frame.h).
@@ -143,8 +217,13 @@ static void planFrame(PlannedFrame& f) {
 static void drawPlannedFrame() {
   const PlannedFrame& f = planned;
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  // Set after the clear, so the sky of a frame shows the flash state of the frame before.
-  if (f.flash) {
+  // Set after the clear, so the sky of a frame shows the flash state of the
+  // frame before. The calm picture's lightning lifts the sky's relative
+  // luminance by about 0.04, well under the 0.1 of a flash, where the grey
+  // lifts it by about 0.42.
+  if (f.flash && f.calm) {
+    glClearColor(float(0.2), float(0.2), float(0.8), 0);
+  } else if (f.flash) {
     glClearColor(float(0.7), float(0.7), float(0.7), 0);
   } else {
     glClearColor(0, 0, float(0.7), 0);
@@ -164,6 +243,7 @@ static void drawPlannedFrame() {
   while (draws.next < f.frame.count) draws.drawNext();  // the entities
   glPopMatrix();
   finishPlannedDraws();
+  if (f.calm && f.flash) drawCalmLightning();
   drawOverlays();
   if (strictFrameOrder()) {
     glFinish();
@@ -191,6 +271,10 @@ void presentFrame() {
   finishFrameOnRenderThread();
   SDL_GL_SwapBuffers();
 }
+
+void setCalmPicture(bool on) { calm = on; }
+
+bool calmPicture() { return calm; }
 
 bool strictFrameOrder() {
   static const bool strict = [] {

@@ -20,3 +20,13 @@ void presentFrame();
 
 // Whether this process draws in the strict order (read once, then fixed).
 bool strictFrameOrder();
+
+// The calm picture, for players whom blinking, flashes and shaking trouble:
+// the selected object and the cursor corner are highlighted steadily, a
+// lightning frame only brightens the sky a little, and the camera does not
+// shake. It changes only how a planned frame is drawn: every frame's first
+// step (takeFrameState) runs as ever, so the random stream, the world and
+// its digests are the same with it on or off. Main thread; a frame reads the
+// setting when it is planned.
+void setCalmPicture(bool calm);
+bool calmPicture();

@@ -39,17 +39,16 @@ static void takeHighlight(Highlight* h) {
   if (cursorVertex == nullptr) return;
   h->vertex = cursorVertex;
   h->paletteIndex = cursorVertex->paletteIndex;
-  // The next palette. Only the index modulo 25 is drawn, so an index at the
-  // top of the int range steps to the palette after its own without overflowing.
-  if (framePhase == 1) {
-    const int32_t index = cursorVertex->paletteIndex;
-    h->paletteIndex = index == INT32_MAX ? index % 25 + 1 : index + 1;
-  }
+  if (framePhase == 1) h->paletteIndex = highlightPaletteOf(cursorVertex->paletteIndex);
   h->y = float(cursorVertex->y + 0.5);
   cursorDrawX = float((3.0 * cursorVertex->x + cursorDrawX) * 0.25);
   cursorDrawY = float((double(h->y) + cursorDrawY + 4) * 0.5);
   cursorDrawZ = float((3.0 * cursorVertex->z + cursorDrawZ) * 0.25);
 }
+
+// The next palette. Only the index modulo 25 is drawn, so an index at the
+// top of the int range steps to the palette after its own without overflowing.
+int32_t highlightPaletteOf(int32_t index) { return index == INT32_MAX ? index % 25 + 1 : index + 1; }
 
 void takeFrameState(FrameState* frame) {
   framePhase = framePhase == 0 ? 1 : 0;

@@ -38,5 +38,8 @@ struct FrameState {
 // has always left it), else the raised cursor vertex, toward which
 // cursorDrawX/Y/Z ease. Leaves every mesh as it was.
 void takeFrameState(FrameState* frame);
+// The palette index the cursor corner of `index` is drawn with in frames
+// with framePhase 1: the next palette.
+int32_t highlightPaletteOf(int32_t index);
 // A whole frame with nothing drawn: the same step.
 void advanceFrameState();

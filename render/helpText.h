@@ -29,6 +29,46 @@ inline constexpr ControlRow helpRows[] = {
     {"F1 or H", "show or hide this help", "same", "same"},
     {"P", "pause or go on", "same", "same"},
     {"F12", "save a screenshot", "same", "same"},
+    {"C", "calm picture on or off (no blinking, shaking or flashes)", "same", "same"},
+    {"F5", "save the game", "same", "same"},
+};
+
+// Every key that the game or its page gives a meaning, in one list, so that
+// a key given a new use is checked against all the others
+// (tests/unit/render/keysTest.cpp): its name as the help writes it, where it
+// acts, and what it does. The browser hands the keys that act in the page to
+// the page at start (app/browserKeys.cpp, Module.quarrowKeyUse), for its key
+// table.
+enum KeyPlace : unsigned { OnDesktop = 1, InPage = 2, Everywhere = OnDesktop | InPage };
+struct KeyUse {
+  const char* key;
+  unsigned where;  // KeyPlace bits
+  const char* does;
+};
+inline constexpr KeyUse allKeys[] = {
+    // The game's ten bound keys, held and recorded in demos (input/inputSource.h).
+    {"Left", Everywhere, "walk left; move the object"},
+    {"Right", Everywhere, "walk right; move the object"},
+    {"Down", Everywhere, "walk back; move the object"},
+    {"Up", Everywhere, "walk on; move the object"},
+    {"minus", Everywhere, "turn the object, or raise the land a little"},
+    {"0", Everywhere, "turn the object back, or lower the land a little"},
+    {"Space", Everywhere, "object mode, or smooth the land"},
+    {"Page Up", Everywhere, "raise the land"},
+    {"Page Down", Everywhere, "lower the land"},
+    {"Escape", Everywhere, "quit; in the page, let go of the mouse and pause"},
+    // The keys the player keeps, never recorded (input/requests.h). The
+    // browser keeps F1 and F12 for itself: the page has H and F2.
+    {"F1", OnDesktop, "show or hide the help"},
+    {"H", Everywhere, "show or hide the help"},
+    {"P", Everywhere, "pause or go on"},
+    {"F12", OnDesktop, "save a screenshot"},
+    {"F2", InPage, "save a screenshot"},
+    {"F", InPage, "fullscreen on or off"},
+    {"C", Everywhere, "calm picture on or off"},
+    // Saving the game (demo/save.h), never recorded either; the page's
+    // key for it is yet to be chosen.
+    {"F5", OnDesktop, "save the game"},
 };
 
 inline constexpr const char* helpTitle = "Quarrow controls. Mode: ";

@@ -2,7 +2,10 @@
 // line names, starts the game (at once for a demo, else on the first click),
 // and collects the input that input/browserSource.cpp turns into what
 // classic SDL 1.2 reports. The command line comes from ?args=..., words
-// split at blanks, as a shell would split a plain command.
+// split at blanks, as a shell would split a plain command. Beside it,
+// layout.js sizes the picture and goes fullscreen, start.js fills in the
+// start screen and the calm setting, touch.js plays by touch; they share
+// window.quarrowPage with this script.
 'use strict';
 
 (function () {
@@ -46,6 +49,8 @@
   const buttonMasks = [1, 2, 4];  // left, middle, right, as SDL 1.2's button mask
 
   // Read by the game once a pass (input/browserSource.cpp, app/browserPlatform.cpp).
+  // `moves` holds relative motions [dx, dy] and absolute entries [x, y, true]
+  // (a target in game pixels, for a pointer followed by its position).
   const input = {
     moves: [], buttons: 0, keys: 0, tappedButtons: 0, tappedKeys: 0, paused: false, passes: 0, holdAfterPass: 0,
     escape: false,
@@ -65,7 +70,7 @@
   }
 
   function showOverlay(text) {
-    prompt.textContent = text;
+    prompt.textContent = page.words(text);
     overlay.hidden = false;
   }
 
@@ -99,6 +104,29 @@
     quarrowNotice: (text, seconds, warning) => showNotice(text, seconds, warning),
   };
   window.Module = Module;
+  // What the page's other scripts (web/layout.js, web/start.js, web/touch.js)
+  // share with this one; they fill in their parts.
+  const page = {
+    input, canvas, overlay, live, recordPath,
+    state: () => state,
+    extraArgs: [],  // more words for the game's command line (the calm setting)
+    fromTouch: () => false,  // a mouse event a touch fired (web/touch.js)
+    gamePoint: (event) => [event.offsetX, event.offsetY],  // in game pixels (web/layout.js)
+    showOverlay: (text) => showOverlay(text),
+    words: (text) => text,  // the prompt's words for the input in use (web/touch.js)
+    keyBits,
+    // The game started (or resumed) by a touch: no Pointer Lock to take.
+    startByTouch: () => {
+      if (state === 'ready' && live) {
+        overlay.hidden = true;
+        start();
+      }
+    },
+    releaseAll: () => releaseAll(),
+    pausedByKey: () => pausedByKey,
+    playerKey: (code) => { if (code in playerKeys && state === 'running' && playerKeysWanted) playerKeys[code](); },
+  };
+  window.quarrowPage = page;
   // The world between two passes (app/browserPlatform.cpp), for the browser
   // tests and the benchmark.
   window.quarrowWorld = () => JSON.parse(Module.UTF8ToString(Module._quarrowWorldState()));
@@ -177,7 +205,7 @@
   // --force has the recorder rename it instead.
   function start() {
     setState('running');
-    let run = args;
+    let run = args.concat(page.extraArgs.filter((word) => !args.includes(word)));
     if (recordPath !== null) {
       endRecording.hidden = false;
       if (!args.includes('--force')) run = args.concat(['--force']);
@@ -204,6 +232,11 @@
   }
 
   function onPress(event) {
+    // The start screen's own controls (the calm setting, its link) are not
+    // the click that starts; nor is the mouse event a touch fires after it
+    // (web/touch.js plays touch).
+    if (event.target.closest && event.target.closest('a, input, label, button')) return;
+    if (page.fromTouch(event)) return;
     if (state === 'ready' && live) {
       event.preventDefault();
       overlay.hidden = true;
@@ -229,15 +262,23 @@
   overlay.addEventListener('mousedown', onPress);
   canvas.addEventListener('mousedown', onPress);
   document.addEventListener('mouseup', (event) => {
+    if (page.fromTouch(event)) return;
     if (event.button < buttonMasks.length) input.buttons &= ~buttonMasks[event.button];
   });
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   overlay.addEventListener('contextmenu', (event) => event.preventDefault());
 
   document.addEventListener('mousemove', (event) => {
-    if (state !== 'running' || !live || input.paused) return;
+    if (state !== 'running' || !live || input.paused || page.fromTouch(event)) return;
     if (!locked && event.target !== canvas) {
       lastPosition = null;
+      return;
+    }
+    // Without the lock the pointer is followed by its position on the
+    // scaled canvas, in game pixels (web/layout.js), as an absolute entry.
+    if (!locked) {
+      const [x, y] = page.gamePoint(event);
+      input.moves.push([x, y, true]);
       return;
     }
     let dx = event.movementX, dy = event.movementY;
@@ -270,7 +311,12 @@
 
   function onKey(event, down) {
     // Escape stops a demo (or ends its held picture), as on the desktop.
-    if (event.code === 'Escape' && !live && state === 'running') input.escape = down;
+    // A tap shorter than a pass counts at the next look, as the desktop
+    // latches it (input/browserSource.cpp forgets it once read).
+    if (event.code === 'Escape' && !live && state === 'running') {
+      input.escape = down;
+      if (down && !event.repeat) input.tappedKeys |= 1 << escapeBit;
+    }
     if (event.code in playerKeys) {
       if (event.code === screenshotKey) event.preventDefault();
       if (down && !event.repeat && state === 'running' && playerKeysWanted) playerKeys[event.code]();

@@ -139,6 +139,21 @@ objects() {
   at $((p + 40)) key_down Escape
 }
 
+# In editing mode, the pointer held on the object nearest the camera of
+# those it can reach from the start (slot 11, below and right of the
+# player, standing high, drawn dark), then on the goal right of the player
+# (slot 10), each blinking while it is picked; then on bare land above the
+# player, where the cursor corner blinks. The calm picture's flash
+# screening plays it.
+selection() {
+  at 20 button_down 1
+  at 23 button_up 1
+  at 26 pointer 600 626
+  at 80 pointer 660 507
+  at 110 pointer 510 260
+  at 140 key_down Escape
+}
+
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(walk edit objects)
+[ ${#scenarios[@]} -gt 0 ] || scenarios=(walk edit objects selection)
 for s in "${scenarios[@]}"; do record "$s" "$s"; done

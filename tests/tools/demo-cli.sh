@@ -24,6 +24,10 @@ expect 0 "--help" --help
 grep -q '^usage: quarrow ' "$work/out" || fail "--help prints no usage"
 grep -q 'F1 or H shows the controls, P pauses, F12 saves a screenshot' "$work/out" || fail "--help does not name the game's own keys"
 [ -s "$work/err" ] && fail "--help writes to stderr"
+grep -q '^  --calm ' "$work/out" || fail "--help does not list --calm"
+# --calm goes with any mode: here it is taken, and the missing demo refused.
+expect 2 "--calm --play" --calm --play "$work/missing"
+grep -qF "quarrow: demo $work/missing: No such file or directory" "$work/err" || fail "--calm --play: $(cat "$work/err")"
 expect 0 "--version" --version
 grep -Eq '^quarrow [0-9]+\.[0-9]+' "$work/out" || fail "--version: $(cat "$work/out")"
 

@@ -12,7 +12,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { launch, openGame, errorsOf, lineMatching } = require('./chromium');
+const { launch, openGame, errorsOf, lineMatching, keepFrames, framePng } = require('./chromium');
 
 const url = process.env.QUARROW_URL;
 const work = process.env.QUARROW_WORK;
@@ -54,7 +54,7 @@ async function canvasCentre(page) {
 // A live game started by a click on the canvas, held after pass `holdAt`
 // (0: never held); `during` drives input meanwhile. The world at the hold.
 async function liveRun(holdAt, during) {
-  const game = await openGame(browser, url + 'index.html');
+  const game = await openGame(browser, url + 'index.html', keepFrames);
   const { page } = game;
   await waitFor(page, () => document.body.dataset.state === 'ready');
   await page.evaluate((n) => { Module.quarrowInput.holdAfterPass = n; }, holdAt);
@@ -109,14 +109,14 @@ function refuseWebGL2() {
 
 for (const [how, beforeLoad] of [['', null], [' with WebGL 2 refused, in WebGL 1', refuseWebGL2]]) {
   test(`the golden objects demo played with --play --hold${how} ends in the recorded world, on the native picture`, async () => {
-    const { page, messages } = await openGame(browser, argsUrl('--play demos/objects.demo --hold'), beforeLoad);
+    const { page, messages } = await openGame(browser, argsUrl('--play demos/objects.demo --hold'), beforeLoad, keepFrames);
     const verdict = await lineMatching(messages, /ended at pass/, 240000);
     assert.match(verdict, sameWorld);
     assert.strictEqual(messages.some((m) => /drawing with WebGL 1/.test(m.text)), beforeLoad !== null,
       'the page says so when it draws with WebGL 1');
     await sleep(1000);  // the held picture is on the canvas
     const shot = path.join(work, beforeLoad ? 'browser-objects-webgl1.png' : 'browser-objects.png');
-    await (await page.$('#canvas')).screenshot({ path: shot });
+    await framePng(page, shot);
     // Pixels differing by more than 10 % in any channel (ImageMagick counts
     // them on stderr, and exits 1 when there are any).
     let counted;
@@ -382,7 +382,7 @@ test('F2 downloads the frame as quarrow-YYYYMMDD-HHMMSS.png, of the canvas\'s si
   assert.ok(Number(mean) > 0.1, `mean brightness ${mean}`);
   // The same picture as the canvas shows (the frame shown after it differs a little: the world goes on).
   const shot = path.join(work, 'browser-screenshot-canvas.png');
-  await (await page.$('#canvas')).screenshot({ path: shot });
+  await framePng(page, shot);
   let counted;
   try {
     counted = execFileSync('compare', ['-metric', 'AE', '-fuzz', '10%', file, shot, path.join(work, 'screenshot-difference.png')],

@@ -43,13 +43,13 @@ async function launch() {
 
 // A page of the game with its console collected: every message as
 // {type, text}, and the page's uncaught errors as type 'pageerror'.
-// `beforeLoad`, if given, runs in the page before its own scripts.
-async function openGame(browser, url, beforeLoad) {
+// Each of `beforeLoad`, if given, runs in the page before its own scripts.
+async function openGame(browser, url, ...beforeLoad) {
   const page = await browser.newPage();
   const messages = [];
   page.on('console', (m) => messages.push({ type: m.type(), text: m.text() }));
   page.on('pageerror', (e) => messages.push({ type: 'pageerror', text: String(e && e.stack ? e.stack : e) }));
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  for (const script of beforeLoad) if (script) await page.evaluateOnNewDocument(script);
   await page.goto(url);
   return { page, messages };
 }
@@ -69,4 +69,36 @@ async function lineMatching(messages, pattern, timeoutMs) {
   }
 }
 
-module.exports = { launch, openGame, errorsOf, lineMatching };
+// The canvas's own 1024 x 768 pixels, not a screenshot of the element (the
+// page scales it to the window). A WebGL canvas is cleared once the browser
+// has shown it, so, run in the page before its scripts, keepFrames copies
+// every frame when the game says it is drawn (Module.quarrowFrameDrawn) into
+// a canvas of the game's size; framePng then writes the last one as a PNG.
+function keepFrames() {
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (value) => {
+      module = value;
+      const drawn = value.quarrowFrameDrawn;
+      value.quarrowFrameDrawn = () => {
+        const source = value.canvas;
+        let copy = window.quarrowLastFrame;
+        if (!copy) {
+          copy = window.quarrowLastFrame = document.createElement('canvas');
+          copy.width = source.width;
+          copy.height = source.height;
+        }
+        copy.getContext('2d').drawImage(source, 0, 0);
+        if (drawn) drawn();
+      };
+    },
+  });
+}
+async function framePng(page, file) {
+  const url = await page.evaluate(() => window.quarrowLastFrame.toDataURL('image/png'));
+  fs.writeFileSync(file, Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+}
+
+module.exports = { launch, openGame, errorsOf, lineMatching, keepFrames, framePng };

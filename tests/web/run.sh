@@ -61,5 +61,13 @@ for _ in range(100):
         time.sleep(0.1)
 PY
 
-QUARROW_URL="http://127.0.0.1:$port/" QUARROW_WORK="$work" QUARROW_NATIVE_PICTURE="$work/native-objects.png" \
-  QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world" node "$here/browser.test.js"
+# The page's own tests, its input against the desktop's rule by rule
+# (input.test.js), then those of other screens and touch (screens.test.js);
+# all run, and any failing fails the run.
+export QUARROW_URL="http://127.0.0.1:$port/" QUARROW_WORK="$work" QUARROW_NATIVE_PICTURE="$work/native-objects.png" \
+  QUARROW_NATIVE_WORLD="$(dirname "$native")/quarrow-world"
+status=0
+node "$here/browser.test.js" || status=1
+node "$here/input.test.js" || status=1
+node "$here/screens.test.js" || status=1
+exit $status

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <GL/gl.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/gameState.h"
+#include "demo/stateDigest.h"
 #include "random/mtrand.h"
 #include "render/frame.h"
 #include "render/meshRenderer.h"
@@ -126,9 +128,11 @@ struct Frame : ::testing::Test {
     backdropTexture = 0;
     textWidth = 100;
     textHeight = 60;
+    setCalmPicture(false);
   }
 
   void TearDown() override {
+    setCalmPicture(false);
     meshDrawHook = nullptr;
     world::clearEntities();
     freeMesh(land);
@@ -517,6 +521,162 @@ TEST_F(Frame, StartPositionSendsOnlyFiniteValues) {
   const glRecorder::Primitive& mirror = glRecorder::primitives().at(5);
   ASSERT_EQ(mirror.corners.size(), 4u * land->quadCount);
   for (const glRecorder::Corner& c : mirror.corners) EXPECT_TRUE(c.a >= 1 || c.a <= 0) << c.a;
+}
+
+// The calm picture: the camera stays still whatever the shake, and the
+// jitter is drawn all the same.
+TEST_F(Frame, CalmCameraDoesNotShake) {
+  setCalmPicture(true);
+  for (float s : {0.0f, 50.0f, -20.0f}) {
+    glRecorder::reset();
+    shake = s;
+    const std::vector<uint32_t> next = peekStream(5);
+    renderFrame();
+    EXPECT_EQ(nthCall("glRotatef", 0).args, (std::vector<double>{45, 1, 0, 0})) << s;
+    EXPECT_EQ(nthCall("glTranslatef", 0).args, (std::vector<double>{0, -4 + 2, -4})) << s;
+    EXPECT_EQ(MTRand_int32::rand32(), next[4]) << "exactly four draws with shake " << s;
+  }
+}
+
+// A lightning frame of the calm picture: the land and the objects in their
+// usual light, a faint lift of the whole picture (a quad added at 0.04 once
+// the scene is drawn), and the sky brightened a little (relative luminance
+// 0.032 to 0.074) instead of grey (0.45). The frames around it are as ever.
+TEST_F(Frame, CalmLightningIsAGentleBrightening) {
+  const uint8_t flash[4] = {0, 1, 0, 0};
+  for (int calm = 0; calm < 2; ++calm) {
+    setCalmPicture(calm == 1);
+    glRecorder::reset();
+    glEnable(GL_DEPTH_TEST);  // as start-up leaves them
+    glEnable(GL_CULL_FACE);
+    for (uint8_t f : flash) {
+      flashActive = f;
+      captured.clear();
+      const size_t before = glRecorder::calls().size();
+      renderFrame();
+      ASSERT_EQ(captured.size(), 7u);
+      for (const Captured& c : captured) EXPECT_EQ(c.draw.flash, f == 1 && calm == 0) << "calm " << calm;
+      // The lift: additive, over the whole view, and the frame's blending, culling and depth test after it.
+      std::vector<std::vector<double>> blends;
+      for (size_t i = before; i < glRecorder::calls().size(); ++i) {
+        const glRecorder::Call& c = glRecorder::calls()[i];
+        if (c.name == "glBlendFunc") blends.push_back(c.args);
+      }
+      const bool lifted = f == 1 && calm == 1;
+      const std::vector<std::vector<double>> want = {{GL_ONE, GL_ONE}, {GL_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA}};
+      EXPECT_EQ(blends, lifted ? want : std::vector<std::vector<double>>{}) << "calm " << calm << " flash " << int(f);
+      if (lifted) {
+        const glRecorder::Primitive& quad = glRecorder::primitives().back();
+        ASSERT_EQ(quad.corners.size(), 4u);
+        for (const glRecorder::Corner& c : quad.corners) {
+          EXPECT_EQ(std::fabs(c.x), 1.0f);
+          EXPECT_EQ(std::fabs(c.y), 1.0f);
+          EXPECT_EQ(c.r, float(0.04));
+        }
+      }
+      EXPECT_TRUE(glRecorder::enabled(GL_DEPTH_TEST));
+      EXPECT_TRUE(glRecorder::enabled(GL_CULL_FACE));
+    }
+    const double grey = float(0.7), blue = float(0.7), lifted = float(0.2), lightBlue = float(0.8);
+    const std::vector<double> flashSky =
+        calm == 1 ? std::vector<double>{lifted, lifted, lightBlue, 0} : std::vector<double>{grey, grey, grey, 0};
+    const std::vector<std::vector<double>> want = {{0, 0, 0, 0}, {0, 0, blue, 0}, flashSky, {0, 0, blue, 0}};
+    std::vector<std::vector<double>> seen;
+    std::vector<double> clear = {0, 0, 0, 0};
+    for (const glRecorder::Call& c : glRecorder::calls()) {
+      if (c.name == "glClearColor") clear = c.args;
+      if (c.name == "glClear") seen.push_back(clear);
+    }
+    if (calm == 1) seen[0] = want[0];  // the clear colour the default frames left
+    EXPECT_EQ(seen, want) << "calm " << calm;
+  }
+}
+
+// With an object selected, the calm plan gives its mesh the same palettes
+// in consecutive frames: the blink's of the first frame that selected it,
+// unlike its own. A newly selected object is highlighted from its own first
+// frame on.
+TEST_F(Frame, CalmSelectedObjectIsHighlightedSteadily) {
+  setCalmPicture(true);
+  for (int mode : {int(EditMode), int(ObjectMode)}) {
+    interactionMode = mode;
+    for (int slot : {2, 5}) {
+      selectedEntity = entities[slot];
+      Mesh* m = entityMeshes[slot];
+      std::vector<Palette> first;
+      for (int f = 0; f < 4; ++f) {
+        captured.clear();
+        renderFrame();
+        const Captured* drawn = nullptr;
+        for (const Captured& c : captured) {
+          if (c.draw.mesh == m) drawn = &c;
+        }
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_NE(std::memcmp(drawn->palettes, m->palettes, sizeof m->palettes), 0) << "still highlighted";
+        if (f == 0) first.assign(drawn->palettes, drawn->palettes + paletteCount);
+        EXPECT_EQ(std::memcmp(drawn->palettes, first.data(), sizeof m->palettes), 0)
+            << "mode " << mode << " slot " << slot << " frame " << f;
+        // The others keep their own.
+        for (const Captured& c : captured) {
+          if (c.draw.mesh != m) {
+            EXPECT_EQ(c.draw.palettes, c.draw.mesh->palettes);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The cursor corner keeps the next palette in every calm frame, raised as ever.
+TEST_F(Frame, CalmCursorCornerHasASteadyPalette) {
+  setCalmPicture(true);
+  interactionMode = EditMode;
+  cursorVertex->paletteIndex = 3;
+  for (int f = 0; f < 3; ++f) {
+    captured.clear();
+    renderFrame();
+    ASSERT_EQ(captured.size(), 8u);
+    for (const Captured& c : captured) {
+      EXPECT_EQ(c.draw.raised, cursorVertex);
+      EXPECT_EQ(c.draw.raisedY, 0.5f);
+      EXPECT_EQ(c.draw.raisedPalette, 4) << f;
+    }
+    EXPECT_EQ(cursorVertex->paletteIndex, 3);
+  }
+}
+
+// The same frames with and without the calm picture leave the same world
+// (the digest holds the random stream) and the same frame state, frame by
+// frame: shaking, lightning, a selection and the cursor all through them.
+TEST_F(Frame, CalmChangesNoStateOfTheWorld) {
+  struct Step {
+    int mode;
+    bool select;
+    uint8_t flash;
+    float shake;
+  };
+  const Step steps[] = {{WalkMode, false, 0, 5},  {EditMode, true, 1, 0},  {EditMode, true, 0, 7},
+                        {ObjectMode, true, 0, 3}, {EditMode, false, 0, 2}, {EditMode, false, 1, 0}};
+  std::vector<uint64_t> digests[2];
+  std::vector<float> cursorYs[2];
+  for (int calm = 0; calm < 2; ++calm) {
+    MTRand_int32::seedValue(99);
+    framePhase = 0;
+    cursorDrawX = cursorDrawY = cursorDrawZ = 0;
+    setCalmPicture(calm == 1);
+    for (const Step& s : steps) {
+      interactionMode = s.mode;
+      selectedEntity = s.select ? entities[2] : nullptr;
+      flashActive = s.flash;
+      shake = s.shake;
+      renderFrame();
+      digests[calm].push_back(worldDigest());
+      cursorYs[calm].push_back(cursorDrawY);
+      EXPECT_EQ(entityMeshes[2]->paletteSeed[0], 4000);
+    }
+  }
+  EXPECT_EQ(digests[0], digests[1]);
+  EXPECT_EQ(cursorYs[0], cursorYs[1]);
 }
 
 }  // namespace
