@@ -338,6 +338,10 @@ int runGame(const GameOptions& options) {
   installTerminationHandlers();
   gameSave = GameSave();
   gameSave.live = options.mode == GameOptions::Play || options.mode == GameOptions::Record;
+#ifdef __EMSCRIPTEN__
+  // The page keeps no save folder: its saves are still to be built.
+  gameSave.live = false;
+#endif
   gameSave.started = std::time(nullptr);
   std::string continuePath, continueBytes;
   if (options.continueGame && !loadSaveToContinue(options, &continuePath, &continueBytes)) return 2;
