@@ -33,6 +33,19 @@ for demo in "$@"; do
   echo "$name: continued in a fresh process after passes 1, $((passes / 3)) and $((passes - 1))"
 done
 
+# The native save kept with the golden demos (the cross-check continues it on
+# every target) still reads, and continues to the demo's end.
+kept=$(dirname "$1")/edit-150.save
+edit=$(dirname "$1")/edit.demo
+if [ -f "$kept" ]; then
+  "$world" play "$edit" >"$tmp/edit.unbroken" 2>/dev/null
+  "$world" continue "$kept" "$edit" 151 >"$tmp/kept.continued" 2>"$tmp/err" || fail "$kept: $(cat "$tmp/err")"
+  cmp -s "$tmp/edit.unbroken" "$tmp/kept.continued" || fail "$kept: continued, the world differs from the unbroken playback's"
+  echo "$(basename "$kept"): continues to the end of edit.demo"
+else
+  fail "no $kept"
+fi
+
 # Refusals: the reason names the file and what is wrong.
 good=$tmp/good.save
 "$world" save "$1" 10 "$good" 2>/dev/null || fail "no save to damage"
