@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "app/pass.h"
 #include "demo/demo.h"
 #include "demo/save.h"
+#include "demo/saveFolder.h"
 #include "demo/stateDigest.h"
 #include "random/mtrand.h"
 #include "render/frameState.h"
@@ -626,4 +629,71 @@ TEST(ContinuedRecording, ABrokenSaveSectionIsRefused) {
     EXPECT_FALSE(parseDemo(c.text, &demo, &error)) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
+}
+
+// --- The save folder ---------------------------------------------------------------
+
+TEST(SaveFolder, NamesListsAndKeepsTheNewestTen) {
+  const std::string folder = tempPath("folder") + "/data/quarrow";
+  std::string error;
+  ASSERT_TRUE(makeSaveFolder(folder, &error)) << error;
+  struct stat st;
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A game never takes another game's name: the same second gets -2, -3.
+  const std::time_t start = 1798761600;  // some second of 2027
+  const std::string first = newSavePath(folder, start);
+  EXPECT_EQ(first.compare(0, folder.size() + 9, folder + "/quarrow-"), 0) << first;
+  EXPECT_EQ(first.substr(first.size() - 5), ".save");
+  std::ofstream(first) << "x";
+  const std::string second = newSavePath(folder, start);
+  EXPECT_EQ(second, first.substr(0, first.size() - 5) + "-2.save");
+  std::ofstream(second) << "x";
+  // Twelve more games, a broken save and a file that is no save.
+  std::vector<std::string> made = {first, second};
+  for (int i = 1; i <= 12; ++i) {
+    made.push_back(newSavePath(folder, start + 3600 * i));
+    std::ofstream(made.back()) << "x";
+  }
+  std::ofstream(folder + "/quarrow-20000101-000000.save.broken") << "x";
+  std::ofstream(folder + "/notes.txt") << "x";
+  std::vector<std::string> listed = listSaves(folder);
+  ASSERT_EQ(listed.size(), 14u);
+  EXPECT_EQ(listed[0], first);
+  EXPECT_EQ(listed[1], second);  // -2 after its own second, before the next
+  EXPECT_EQ(listed.back(), made.back());
+  EXPECT_FALSE(savedAt(listed.back()).empty());
+  // Pruning keeps the newest ten, and never the game's own save.
+  pruneSaves(folder, first);
+  listed = listSaves(folder);
+  ASSERT_EQ(listed.size(), 10u);
+  EXPECT_EQ(listed[0], first);
+  EXPECT_EQ(listed[1], made[made.size() - 9]);
+  EXPECT_EQ(access((folder + "/quarrow-20000101-000000.save.broken").c_str(), F_OK), 0);
+  EXPECT_EQ(access((folder + "/notes.txt").c_str(), F_OK), 0);
+  // A refused save goes aside.
+  ASSERT_TRUE(moveAside(made.back(), &error)) << error;
+  EXPECT_EQ(access((made.back() + ".broken").c_str(), F_OK), 0);
+  EXPECT_FALSE(moveAside(made.back(), &error));
+  EXPECT_NE(error.find("cannot move it aside"), std::string::npos) << error;
+  EXPECT_EQ(std::system(("rm -rf '" + tempPath("folder") + "'").c_str()), 0);
+}
+
+TEST(SaveFolder, ComesFromXdgDataHomeElseHome) {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string savedData = data ? data : "", savedHome = home ? home : "";
+  setenv("XDG_DATA_HOME", "/x/data", 1);
+  setenv("HOME", "/x/home", 1);
+  EXPECT_EQ(saveFolder(), "/x/data/quarrow");
+  setenv("XDG_DATA_HOME", "relative/data", 1);  // not absolute: ignored, as the XDG rules say
+  EXPECT_EQ(saveFolder(), "/x/home/.local/share/quarrow");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(saveFolder(), "/x/home/.local/share/quarrow");
+  unsetenv("HOME");
+  EXPECT_EQ(saveFolder(), "");
+  std::string error;
+  EXPECT_FALSE(makeSaveFolder(saveFolder(), &error));
+  if (data) setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+  if (home) setenv("HOME", savedHome.c_str(), 1);
 }
