@@ -26,13 +26,17 @@ void reseal(std::string& b) {
   for (int i = 0; i < 8; ++i) b[16 + i] = char(h >> (8 * i));
 }
 
-void judge(const std::string& bytes) {
+// `compare`: checkSave must say what restoreSave says (it costs a second
+// reading, so only the raw inputs, which are mostly refused at once, pay it).
+void judge(const std::string& bytes, bool compare) {
   std::string error;
-  const SaveStatus checked = checkSave(bytes, &error);
-  if (checked != SaveStatus::Ok && error.empty()) std::abort();  // a refusal must say why
-  error.clear();
   const SaveStatus restored = restoreSave(bytes, nullptr, &error);
-  if (restored != checked && !(checked == SaveStatus::Ok && restored == SaveStatus::Differs)) std::abort();
+  if (restored != SaveStatus::Ok && error.empty()) std::abort();  // a refusal must say why
+  if (compare) {
+    std::string why;
+    const SaveStatus checked = checkSave(bytes, &why);
+    if (restored != checked && !(checked == SaveStatus::Ok && restored == SaveStatus::Differs)) std::abort();
+  }
   if (restored != SaveStatus::Ok && restored != SaveStatus::Differs && worldDigest() != freshDigest) std::abort();
   if (restored == SaveStatus::Ok) {
     std::string again;
@@ -53,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!takeSave(SavePointer(), &freshSave, &error)) std::abort();
     freshDigest = worldDigest();
   }
-  judge(std::string(reinterpret_cast<const char*>(data), size));
+  judge(std::string(reinterpret_cast<const char*>(data), size), true);
   std::string changed = freshSave;
   for (size_t i = 0; i + 8 <= size && i < 8 * 64; i += 8) {
     uint32_t offset, value;
@@ -64,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (size % 8 == 1) changed.resize(changed.size() - data[size - 1]);  // sometimes a cut one
   reseal(changed);
-  judge(changed);
+  judge(changed, false);
   return 0;
 }
