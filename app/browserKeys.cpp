@@ -69,8 +69,18 @@ void stopPlayerKeys() {}
 
 // Called by the frame after the scene, before the flush: the canvas holds
 // the whole picture here, and is not yet cleared.
-void drawOverlays() {
-  const int mode = interactionMode >= 0 && interactionMode < 3 ? interactionMode : 0;
+// The page draws the overlays; the frame's plan carries only what the page
+// is told of.
+OverlayFrame planOverlayFrame(int mode, int width, int height) {
+  OverlayFrame frame;
+  frame.mode = mode;
+  frame.width = width;
+  frame.height = height;
+  return frame;
+}
+
+void drawOverlays(const OverlayFrame& frame) {
+  const int mode = shownMode(frame.mode);
   if (mode != titledMode) {
     browserHelpTitle((std::string(helpTitle) + helpModeNames[mode]).c_str());
     titledMode = mode;

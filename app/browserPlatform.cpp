@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/browserNames.h"
 #include "app/fontFile.h"
 #include "app/gameState.h"
 #include "app/pace.h"
@@ -131,13 +132,15 @@ EM_JS(void, browserYield, (), {
 // clang-format on
 
 void waitForNextPass(const timespec& passStart, bool timed) {
+  checkEmscriptenNames();  // once, now that the first frame is drawn
   if (timed) {
     browserYield();
     return;
   }
   const double spent = millisecondsSince(passStart);
-  emscripten_sleep(spent < 50 ? unsigned(50 - spent + 0.5) : 0);
-  while (browserPaused()) emscripten_sleep(50);
+  const double period = passPeriodMilliseconds;
+  emscripten_sleep(spent < period ? unsigned(period - spent + 0.5) : 0);
+  while (browserPaused()) emscripten_sleep(passPeriodMilliseconds);
 }
 
 // What the page can learn of the world between two passes (the browser tests

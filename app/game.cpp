@@ -331,7 +331,7 @@ static void runLoop(DemoSession& session) {
 
 // With --hold the last picture stays until Escape or a signal.
 static void holdLastPicture() {
-  while (!terminationRequested && !escapeHeld()) SDL_Delay(50);
+  while (!terminationRequested && !escapeHeld()) SDL_Delay(passPeriodMilliseconds);
 }
 
 int runGame(const GameOptions& options) {

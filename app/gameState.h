@@ -18,6 +18,11 @@ typedef struct _TTF_Font TTF_Font;
 const int WalkMode = 0;
 const int EditMode = 1;
 const int ObjectMode = 2;
+const int modeCount = 3;
+// The mode the help names and shows: interactionMode, or WalkMode for a
+// value no mode has (translateInput sets none, but a help panel or a name
+// read from outside its table would be worse than the walking one).
+inline int shownMode(int mode) { return mode >= 0 && mode < modeCount ? mode : WalkMode; }
 
 const int maxEntities = 100;  // slots of the world entity tables
 

@@ -30,7 +30,7 @@ bool helpShown = false;
 bool screenshotWanted = false;  // the frame planned last captures for a screenshot
 bool pauseWanted = false;       // ... for the pause
 bool saveWanted = false;        // F5 was pressed: the game saves after this pass
-OverlayImage helpPanels[3];
+OverlayImage helpPanels[modeCount];
 OverlayImage pausedSign;
 std::vector<Notice> notices;
 std::vector<uint8_t> captured;
@@ -85,7 +85,7 @@ void toggleHelp() {
   helpShown = !helpShown;
   if (helpShown && helpPanels[0].texture == 0) {
     TTF_Font* font = fontOf(&helpFont, helpPointSize);
-    for (int mode = 0; mode < 3; ++mode) helpPanels[mode] = makeHelpPanel(font, mode);
+    for (int mode = 0; mode < modeCount; ++mode) helpPanels[mode] = makeHelpPanel(font, mode);
   }
   overlayPlan.help = helpShown ? helpPanels : nullptr;
 }

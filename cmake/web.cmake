@@ -7,7 +7,8 @@
 #
 # Emscripten's SDL 1.2, SDL_ttf and GL are JavaScript libraries linked by
 # flags, not files: find_package cannot find them and is not asked. The
-# platform files are the desktop's but for the ones the browser replaces:
+# browser's platform files are BROWSER_PLATFORM_SOURCES (CMakeLists.txt);
+# beside the desktop's files it shares, its own take the place of these:
 #   input/sdlSource.cpp    -> input/browserSource.cpp (pointer lock, the page's keys)
 #   render/renderThread.cpp, render/drawPool.cpp -> render/singleThread.cpp (no threads)
 #   render/cornerSubmit.cpp -> render/browserCorners.cpp (buffer objects kept between frames)
@@ -18,6 +19,18 @@
 #                          -> app/browserKeys.cpp (the page draws the help, the pause's
 #                             sign and the notices, and takes the screenshots)
 # The result is quarrow.js and quarrow.wasm; web/ holds the page around them.
+
+# The Emscripten versions the browser build has been tried with: Debian 12's
+# and Debian 13's. The game leans on a few of Emscripten's private JavaScript
+# names, which another version may rename (app/browserNames.cpp lists them and
+# checks them at the first frame); any other version gets one warning here.
+# EMSCRIPTEN_VERSION comes from Emscripten's toolchain file.
+set(QUARROW_TRIED_EMSCRIPTEN 3.1.6 3.1.69)
+if(NOT EMSCRIPTEN_VERSION IN_LIST QUARROW_TRIED_EMSCRIPTEN)
+  list(JOIN QUARROW_TRIED_EMSCRIPTEN " and " tried)
+  message(WARNING "Emscripten '${EMSCRIPTEN_VERSION}': the browser build has been tried with Emscripten ${tried} only; "
+    "the game checks the private Emscripten names it uses when it draws its first frame (app/browserNames.cpp)")
+endif()
 
 # The inspector runs under node: a file system with the real folders (demo
 # paths as the native inspector takes them), the exit status passed on.
@@ -44,16 +57,12 @@ endif()
 
 set(QUARROW_WEB_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "The folder to deploy")
 
-set(WEB_PLATFORM_SOURCES ${PLATFORM_SOURCES})
-list(REMOVE_ITEM WEB_PLATFORM_SOURCES input/sdlSource.cpp render/renderThread.cpp render/drawPool.cpp
-  render/cornerSubmit.cpp app/fontFile.cpp app/pace.cpp app/screenshot.cpp app/playerKeys.cpp render/overlay.cpp)
-list(APPEND WEB_PLATFORM_SOURCES ${BROWSER_SOURCES})
-list(REMOVE_ITEM WEB_PLATFORM_SOURCES app/browserMain.cpp)
-
-add_library(quarrow_web_platform STATIC ${WEB_PLATFORM_SOURCES})
+add_library(quarrow_web_platform STATIC ${BROWSER_PLATFORM_SOURCES})
 target_link_libraries(quarrow_web_platform PUBLIC quarrow_world)
+# Named in the message of the private names' check (app/browserNames.cpp).
+target_compile_definitions(quarrow_web_platform PRIVATE "QUARROW_EMSCRIPTEN_VERSION=\"${EMSCRIPTEN_VERSION}\"")
 
-add_executable(quarrow-web app/browserMain.cpp)
+add_executable(quarrow-web ${BROWSER_MAIN})
 set_target_properties(quarrow-web PROPERTIES OUTPUT_NAME quarrow)
 target_link_libraries(quarrow-web PRIVATE quarrow_web_platform)
 # - LEGACY_GL_EMULATION: the renderer's fixed-function GL over WebGL, 2

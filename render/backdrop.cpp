@@ -40,8 +40,8 @@ void buildBackdropTexture() {
 // Draws the backdrop quad in white, so the texture shows as it is, and
 // leaves that white current. Called by renderFrame inside a matrix turned
 // 180 degrees about x; under the camera tilt the quad stands behind the scene.
-void drawBackdrop() {
-  glBindTexture(GL_TEXTURE_2D, backdropTexture);
+void drawBackdrop(unsigned int texture) {
+  glBindTexture(GL_TEXTURE_2D, texture);
   glEnable(GL_TEXTURE_2D);
   // The colour goes before glBegin: it is the same for every corner, and a
   // browser's GL emulation expects each corner inside glBegin to carry the

@@ -27,12 +27,17 @@
 // memory that a draw from a bound buffer must not inherit: where GL_QUADS
 // start (the first vertex of that draw), and the buffer it compares with to
 // skip setting up the vertex attributes again, which would leave them on
-// the previous draw's buffer (the mini-map then drew nothing).
+// the previous draw's buffer (the mini-map then drew nothing). Both are
+// private names of Emscripten (app/browserNames.cpp): they are set only
+// where the emulation has them, so that a version without them is found by
+// the names' check after the first frame (the backdrop, drawn first, has
+// made the first of them by then) rather than hidden by a field made here.
 // JavaScript inside: clang-format would read it as C++.
 // clang-format off
 EM_JS(void, startBufferDraw, (), {
-  GLImmediate.firstVertex = 0;
-  GLImmediate.lastArrayBuffer = null;
+  if (typeof GLImmediate != 'object') return;
+  if ('firstVertex' in GLImmediate) GLImmediate.firstVertex = 0;
+  if ('lastArrayBuffer' in GLImmediate) GLImmediate.lastArrayBuffer = null;
 });
 // clang-format on
 

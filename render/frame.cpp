@@ -35,17 +35,20 @@ struct FrameDraws {
   void add(const MeshDraw& d) { draws[count++] = d; }
 };
 
-// A frame as the pass hands it over to be drawn: all the drawing reads but
-// the meshes, the backdrop and level text textures (with the text's size),
-// which only start-up and a pass write, and the window size, fixed since
-// start-up. Made on the main thread by renderFrame; the drawing, wherever it
-// runs, only reads it.
+// A frame as the pass hands it over to be drawn: everything the drawing
+// reads but the meshes, which nothing writes while a frame is out. Made on
+// the main thread by renderFrame, as the pass's last step; the drawing,
+// wherever it runs, reads only this and the meshes, so what the main thread
+// does while the frame is out (a notice, a recording's pass) cannot reach it.
 struct PlannedFrame {
   FrameState state;                  // the jitter and the highlight
   float shake, cameraHeight;         // the camera's shake and offset
   bool flash;                        // flashActive was 1: the sky turns grey
   bool calm;                         // drawn as the calm picture (frame.h)
   float mirrorShiftX, mirrorShiftZ;  // where the mirrored copy of the land is moved
+  unsigned int backdropTexture;      // backdropTexture
+  LevelTextImage levelText;          // textTexture with textWidth and textHeight
+  OverlayFrame overlays;             // what shows over the scene, with the mode and the window size
   FrameDraws frame;
 };
 
@@ -94,7 +97,8 @@ static void planLand(FrameDraws& frame) {
   frame.add(terrainDrawOf(float(-renderUnitsOf(cameraX)), 0, float(-renderUnitsOf(cameraZ)), float(0.1), 0, false, 30,
                           0, -25, float(-40 - 10.0 * cameraHeight), float(-55 - 10.0 * cameraHeight), false, 1));
   const double focusX = renderUnitsOf(cameraX), focusZ = renderUnitsOf(cameraZ);
-  const float distance = float(std::fabs(2.0 * originZ + focusZ) + std::fabs(2.0 * originX + focusX));
+  const float distance =
+      float(std::fabs(renderUnitsOfOrigin(originZ) + focusZ) + std::fabs(renderUnitsOfOrigin(originX) + focusX));
   // The mirrored copy is drawn at twice the camera's offset.
   const double mirrorUnits = worldUnitsPerRenderUnit / 2;
   frame.add(terrainDrawOf(float(-cameraX / mirrorUnits), 0, float(20 - cameraZ / mirrorUnits), -1, 0, true, -10, 0, 0,
@@ -108,7 +112,8 @@ static void drawLand(const PlannedFrame& f, DrawCursor& draws) {
   draws.drawNext();
   glPushMatrix();
   glRotatef(180, 1, 0, 0);
-  drawLevelText(Vec3{float(-1.8), float(f.cameraHeight + 4.0), float(f.cameraHeight + 3.0)}, float(0.0015));
+  drawLevelText(f.levelText, Vec3{float(-1.8), float(f.cameraHeight + 4.0), float(f.cameraHeight + 3.0)},
+                float(0.0015));
   glPopMatrix();
   glPushMatrix();
   glTranslatef(f.mirrorShiftX, 2.5, f.mirrorShiftZ);
@@ -200,8 +205,11 @@ static void planFrame(PlannedFrame& f) {
   f.cameraHeight = cameraHeight;
   f.flash = flashActive == 1;
   const double focusX = renderUnitsOf(cameraX), focusZ = renderUnitsOf(cameraZ);
-  f.mirrorShiftX = float((focusX - 2.0 * originX) / 20);
-  f.mirrorShiftZ = float((focusZ - 2.0 * originZ) / 20);
+  f.mirrorShiftX = float((focusX - renderUnitsOfOrigin(originX)) / 20);
+  f.mirrorShiftZ = float((focusZ - renderUnitsOfOrigin(originZ)) / 20);
+  f.backdropTexture = backdropTexture;
+  f.levelText = LevelTextImage{textTexture, textWidth, textHeight};
+  f.overlays = planOverlayFrame(interactionMode, screenWidth, screenHeight);
   planDrawsOf(f.frame, f.state.highlight);
   // The calm picture draws the land and the objects of a lightning frame in
   // their usual light: the flash's light, unbounded toward the flash's
@@ -233,7 +241,7 @@ static void drawPlannedFrame() {
   placeCamera(f);
   glPushMatrix();
   glRotatef(180, 1, 0, 0);
-  drawBackdrop();
+  drawBackdrop(f.backdropTexture);
   glPopMatrix();
   DrawCursor draws = {f.frame, 0};
   planDraws(f.frame.draws, f.frame.count);
@@ -244,7 +252,7 @@ static void drawPlannedFrame() {
   glPopMatrix();
   finishPlannedDraws();
   if (f.calm && f.flash) drawCalmLightning();
-  drawOverlays();
+  drawOverlays(f.overlays);
   if (strictFrameOrder()) {
     glFinish();
     SDL_GL_SwapBuffers();

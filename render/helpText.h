@@ -5,6 +5,8 @@
 // over), with its own keys in the rows of the keys the browser keeps.
 #pragma once
 
+#include "app/gameState.h"
+
 struct ControlRow {
   const char* input;
   const char* walking;
@@ -72,4 +74,4 @@ inline constexpr KeyUse allKeys[] = {
 };
 
 inline constexpr const char* helpTitle = "Quarrow controls. Mode: ";
-inline constexpr const char* helpModeNames[3] = {"Walking", "Editing", "Object"};  // by interactionMode
+inline constexpr const char* helpModeNames[modeCount] = {"Walking", "Editing", "Object"};  // by interactionMode

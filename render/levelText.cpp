@@ -98,11 +98,11 @@ void setLevelText(const char* text, const TextColour& colour) {
 // `scale` scene units per text pixel, with the current colour (the frame
 // leaves the mini-map's last corner colour). Called by renderFrame inside a
 // matrix turned 180 degrees about x, which puts the image's top row on top.
-void drawLevelText(const Vec3& position, float scale) {
+void drawLevelText(const LevelTextImage& image, const Vec3& position, float scale) {
   const float x = position.x, y = position.y, z = position.z;
-  const float right = float(x + double(textWidth) * scale);
-  const float top = float(y + double(textHeight) * scale);
-  glBindTexture(GL_TEXTURE_2D, textTexture);
+  const float right = float(x + double(image.width) * scale);
+  const float top = float(y + double(image.height) * scale);
+  glBindTexture(GL_TEXTURE_2D, image.texture);
   glEnable(GL_TEXTURE_2D);
   glBegin(GL_QUADS);
   glTexCoord2f(0, 1);

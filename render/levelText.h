@@ -13,8 +13,14 @@ struct Vec3;
 void setLevelText(const char* text, const SDL_Color& colour);
 // The same for the world's colour type: the showLevelText hook the game sets.
 void setLevelText(const char* text, const TextColour& colour);
-// Draws the text texture as a quad at `position`, `scale` scene units per pixel.
-void drawLevelText(const Vec3& position, float scale);
+// The level text as a frame draws it: its texture and size, which
+// setLevelText keeps in textTexture, textWidth and textHeight.
+struct LevelTextImage {
+  unsigned int texture;
+  uint16_t width, height;
+};
+// Draws `image` as a quad at `position`, `scale` scene units per pixel.
+void drawLevelText(const LevelTextImage& image, const Vec3& position, float scale);
 // The pixels of a 32-bit surface as rows of R, G, B, A bytes, whatever its
 // channel masks and pitch: what GL is given as GL_RGBA.
 std::vector<uint8_t> rgbaBytesOf(const SDL_Surface* surface);

@@ -112,10 +112,11 @@ OverlayImage upload(const Canvas& canvas) {
 const int columnWidths[4] = {200, 220, 300, 240};  // pixels, text and gap
 const int columnGap = 14;
 
-// Draws `image` with its top left corner at window pixel (x, y), y down.
-void drawImageAt(const OverlayImage& image, int x, int y) {
+// Draws `image` with its top left corner at pixel (x, y), y down, of a
+// window `height` pixels high.
+void drawImageAt(const OverlayImage& image, int x, int y, int height) {
   if (image.texture == 0) return;
-  const int top = screenHeight - y, bottom = top - image.height;
+  const int top = height - y, bottom = top - image.height;
   glBindTexture(GL_TEXTURE_2D, image.texture);
   glBegin(GL_QUADS);
   glTexCoord2f(0, 0);
@@ -129,13 +130,14 @@ void drawImageAt(const OverlayImage& image, int x, int y) {
   glEnd();
 }
 
-// Window pixels as GL units, y up, blending by alpha; undone by leave2D.
-void enter2D() {
+// Pixels of a `width` x `height` window as GL units, y up, blending by
+// alpha; undone by leave2D.
+void enter2D(int width, int height) {
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0, screenWidth, 0, screenHeight, -1, 1);
+  glOrtho(0, width, 0, height, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
@@ -155,12 +157,12 @@ void leave2D() {
 }
 
 // The notices, centred along the bottom of the window, the first lowest.
-void drawNotices() {
+void drawNotices(const OverlayFrame& frame) {
   glEnable(GL_TEXTURE_2D);
-  int bottom = screenHeight - 20;
-  for (int i = 0; i < overlayPlan.noticeCount; ++i) {
-    const OverlayImage& notice = overlayPlan.notices[i];
-    drawImageAt(notice, (screenWidth - notice.width) / 2, bottom - notice.height);
+  int bottom = frame.height - 20;
+  for (int i = 0; i < frame.noticeCount; ++i) {
+    const OverlayImage& notice = frame.notices[i];
+    drawImageAt(notice, (frame.width - notice.width) / 2, bottom - notice.height, frame.height);
     bottom -= notice.height + 8;
   }
   glDisable(GL_TEXTURE_2D);
@@ -188,7 +190,7 @@ OverlayImage makeHelpPanel(TTF_Font* font, int mode) {
   height += skip;
   Canvas canvas(width, height);
   int y = padding;
-  putText(canvas, font, std::string(helpTitle) + helpModeNames[mode >= 0 && mode < 3 ? mode : 0], padding, y);
+  putText(canvas, font, std::string(helpTitle) + helpModeNames[shownMode(mode)], padding, y);
   y += skip + skip / 2;
   size_t cell = 0;
   for (size_t r = 0; r < sizeof helpRows / sizeof helpRows[0]; ++r) {
@@ -217,35 +219,50 @@ void freeOverlayImage(OverlayImage* image) {
   *image = OverlayImage();
 }
 
-void drawOverlays() {
-  if (overlayPlan.help == nullptr && overlayPlan.capture == nullptr && overlayPlan.noticeCount == 0) return;
-  enter2D();
-  if (overlayPlan.help != nullptr) {
-    const OverlayImage& panel = overlayPlan.help[interactionMode >= 0 && interactionMode < 3 ? interactionMode : 0];
+OverlayFrame planOverlayFrame(int mode, int width, int height) {
+  OverlayFrame frame;
+  frame.helpShown = overlayPlan.help != nullptr;
+  if (frame.helpShown) frame.help = overlayPlan.help[shownMode(mode)];
+  for (int i = 0; i < overlayPlan.noticeCount; ++i) frame.notices[i] = overlayPlan.notices[i];
+  frame.noticeCount = overlayPlan.noticeCount;
+  frame.capture = overlayPlan.capture;
+  frame.mode = mode;
+  frame.width = width;
+  frame.height = height;
+  return frame;
+}
+
+void drawOverlays(const OverlayFrame& frame) {
+  if (!frame.helpShown && frame.capture == nullptr && frame.noticeCount == 0) return;
+  enter2D(frame.width, frame.height);
+  if (frame.helpShown) {
+    const OverlayImage& panel = frame.help;
     glEnable(GL_TEXTURE_2D);
-    drawImageAt(panel, (screenWidth - panel.width) / 2, (screenHeight - panel.height) / 2);
+    drawImageAt(panel, (frame.width - panel.width) / 2, (frame.height - panel.height) / 2, frame.height);
     glDisable(GL_TEXTURE_2D);
   }
-  if (overlayPlan.capture != nullptr) {
-    overlayPlan.capture->resize(size_t(screenWidth) * size_t(screenHeight) * 4);
-    glReadPixels(0, 0, screenWidth, screenHeight, GL_RGBA, GL_UNSIGNED_BYTE, overlayPlan.capture->data());
+  if (frame.capture != nullptr) {
+    frame.capture->resize(size_t(frame.width) * size_t(frame.height) * 4);
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.capture->data());
   }
-  drawNotices();
+  drawNotices(frame);
   leave2D();
 }
 
+// Main thread, with no frame out: the window's own size and the plan's notices.
 void showKeptPicture(const std::vector<uint8_t>& picture, const OverlayImage& sign) {
-  enter2D();
-  if (picture.size() == size_t(screenWidth) * size_t(screenHeight) * 4) {
+  const OverlayFrame frame = planOverlayFrame(interactionMode, screenWidth, screenHeight);
+  enter2D(frame.width, frame.height);
+  if (picture.size() == size_t(frame.width) * size_t(frame.height) * 4) {
     glDisable(GL_BLEND);
     glRasterPos2i(0, 0);
-    glDrawPixels(screenWidth, screenHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    glDrawPixels(frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
     glEnable(GL_BLEND);
   }
   glEnable(GL_TEXTURE_2D);
-  drawImageAt(sign, (screenWidth - sign.width) / 2, (screenHeight - sign.height) / 2);
+  drawImageAt(sign, (frame.width - sign.width) / 2, (frame.height - sign.height) / 2, frame.height);
   glDisable(GL_TEXTURE_2D);
-  drawNotices();
+  drawNotices(frame);
   leave2D();
   glFinish();
   SDL_GL_SwapBuffers();

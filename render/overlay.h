@@ -40,12 +40,29 @@ struct OverlayPlan {
 };
 extern OverlayPlan overlayPlan;
 
+// What one frame draws over the scene, by value: the pass's last step copies
+// it into the frame's plan (render/frame.cpp), so the frame, wherever it is
+// drawn, reads nothing the main thread keeps. Only the capture is shared:
+// the frame writes it, the main thread reads it once the frame is done.
+struct OverlayFrame {
+  bool helpShown = false;
+  OverlayImage help;  // the panel of the frame's mode, while the help shows
+  OverlayImage notices[maxNoticesShown] = {};
+  int noticeCount = 0;
+  std::vector<uint8_t>* capture = nullptr;
+  int mode = 0;               // interactionMode when the frame was planned
+  int width = 0, height = 0;  // the window, pixels
+};
+// Main thread, as the frame is planned: what it draws over the scene, from
+// overlayPlan and the given mode and window size. Each platform has its own
+// (the browser's page draws the overlays itself and needs only the mode).
+OverlayFrame planOverlayFrame(int mode, int width, int height);
 // Called by the frame after the scene, before the swap or the flush: the
 // help, then the capture of the picture so far (rows from the bottom up, 4
 // bytes R, G, B, A a pixel; the main thread clears the capture once the
 // frame is done), then the notices.
 // Leaves the GL state as it found it.
-void drawOverlays();
+void drawOverlays(const OverlayFrame& frame);
 // Main thread, between passes: draws the picture captured by a frame, the
 // image `sign` in the middle, the plan's notices, and shows it all.
 void showKeptPicture(const std::vector<uint8_t>& picture, const OverlayImage& sign);

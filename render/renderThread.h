@@ -21,7 +21,8 @@ bool renderThreadWanted();
 void chooseRenderThread(bool wanted);
 
 // Main thread, with SDL's context current: runs `draw` on the render thread
-// and returns at once. `draw` may read the game state but must write none. False (nothing run) when there is no GLX
+// and returns at once. `draw` reads only the frame's plan and the meshes
+// (render/frame.cpp) and writes no game state. False (nothing run) when there is no GLX
 // context to move; the caller then draws itself. A frame still out is finished first.
 bool startFrameOnRenderThread(void (*draw)());
 

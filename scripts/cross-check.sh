@@ -14,16 +14,6 @@ jobs=$(nproc)
 walks=$root/tests/tools/walks.txt
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# World code reaches the platform only through hooks: no SDL, SDL_ttf or GL
-# header in it. The platform files are the lists in CMakeLists.txt (the
-# desktop's and the browser's).
-platform=$(sed -n '/^set(PLATFORM_SOURCES/,/)/p;/^set(ENTRY_POINTS/p;/^set(BROWSER_SOURCES/,/)/p' "$root/CMakeLists.txt" | tr -s ' ()' '\n' |
-             grep -E '\.cpp$' | grep -v worldMain | paste -sd '|')
-leaks=$(cd "$root" && grep -lE '^#include <(SDL|GL)/' app/*.cpp demo/*.cpp random/*.cpp input/*.cpp sim/*.cpp \
-          terrain/*.cpp shapes/*.cpp render/*.cpp app/*.h demo/*.h random/*.h input/*.h sim/*.h terrain/*.h shapes/*.h \
-          render/palette.h render/frameState.h 2>/dev/null | grep -vE "^($platform)$" || true)
-[ -z "$leaks" ] || fail "world files include platform headers: $leaks"
-
 # The builds are the world presets of CMakePresets.json (world, world-clang,
 # world-arm64, world-i686), configured into BUILD_ROOT/NAME.
 configure() {  # name, preset
@@ -36,6 +26,13 @@ configure gcc world
 if grep -qE '^QUARROW_FONT_SOURCE|^SDL_|^OPENGL_' "$out/gcc/CMakeCache.txt"; then
   fail "gcc: configuring the world alone looked for SDL, OpenGL or a font"
 fi
+# World code reaches the platform only through hooks: no file the world-only
+# build compiles, nor a project header one of them reaches, includes an SDL,
+# SDL_ttf, GL or Emscripten header (the check of the test world_platformHeaders).
+world_files=$(python3 -c 'import json, sys; print("\n".join(sorted({e["file"] for e in json.load(open(sys.argv[1]))})))' \
+                "$out/gcc/compile_commands.json")
+# shellcheck disable=SC2086 # one file a word
+python3 "$root/tests/tools/world-headers.py" "$root" $world_files >&2 || fail "world files include platform headers"
 configure clang world-clang
 configure arm64 world-arm64
 configure i686 world-i686

@@ -25,15 +25,23 @@ pinned_version() {
   command -v "$1" >/dev/null 2>&1 && "$1" --version | grep -qE "version ${pinned//./\\.}( |$)"
 }
 tool=
+seen=()
 for candidate in ${CLANG_FORMAT:-clang-format-19 clang-format}; do
   if pinned_version "$candidate"; then
     tool=$candidate
     break
   fi
+  command -v "$candidate" >/dev/null 2>&1 &&
+    seen+=("$candidate is $("$candidate" --version | sed -n 's/.*version \([^ ]*\).*/\1/p' | head -n 1)")
 done
 if [ -z "$tool" ]; then
-  echo "format: clang-format $pinned not found (scripts/setup.sh installs clang-format-19): formatting not checked" >&2
-  if [ "${CI:-}" = true ]; then exit 1; fi
+  others=
+  [ ${#seen[@]} -eq 0 ] || others=" (${seen[*]})"
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: format: clang-format $pinned not found$others; scripts/setup.sh installs clang-format-19" >&2
+    exit 1
+  fi
+  echo "format: clang-format $pinned not found$others; scripts/setup.sh installs clang-format-19: formatting NOT checked" >&2
   exit 0
 fi
 

@@ -168,8 +168,8 @@ static void growBlob(int n, Entity* entity, int32_t seedX, int32_t seedZ) {
 // always grows the same blob, and cells mirrored about world column or row 50
 // grow twins.
 static void growWorldEntity(int n, const TerrainCell& cell) {
-  const double worldX = double(2 * int64_t(originX)) + cell.x;
-  const double worldZ = double(2 * int64_t(originZ)) + cell.z;
+  const double worldX = renderUnitsOfOrigin(originX) + cell.x;
+  const double worldZ = renderUnitsOfOrigin(originZ) + cell.z;
   const int32_t seedX = seedOf(worldX);
   const int32_t seedZ = seedOf(worldZ);
   Entity* entity = new Entity();
@@ -301,7 +301,7 @@ static float outsideBound(const GridOffsets& offsets, const CellSpan& span) {
 
 // Window index nearest to a render coordinate, clamped into the window (0 for NaN).
 static int nearestIndex(double coordinate) {
-  double index = (coordinate + 100) / 2;
+  double index = cellIndexAt(coordinate);
   if (!(index > 0)) return 0;
   if (!(index < gridSize - 1)) return gridSize - 1;
   return int(index + 0.5);

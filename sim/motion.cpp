@@ -48,7 +48,7 @@ static void applyAction(const Command* command) {
 // Clamped to the grid, so a focus more than 50 cells from the window centre
 // reads the nearest edge cell instead of memory outside the grid.
 static int groundIndex(float cameraOffset) {
-  const int index = 50 - int(double(cameraOffset) / 50.0);
+  const int index = centreCell - int(double(cameraOffset) / worldUnitsPerCell);
   if (index < 0) return 0;
   if (index > gridSize - 1) return gridSize - 1;
   return index;

@@ -29,8 +29,8 @@ MeshVertex* pickCursorCell() {
   const int dx = mouseX - mouseCentreX;
   const int dy = mouseY - mouseCentreY;
   const double scale = pointerScale(dx, dy);
-  const int column = clampToCursorRange(int(dx * scale + 50.0));
-  const int row = clampToCursorRange(int(dy * scale + 50.0));
+  const int column = clampToCursorRange(int(dx * scale + centreCell));
+  const int row = clampToCursorRange(int(dy * scale + centreCell));
   cursorRow = row;
   cursorCol = column;
   return terrainGrid[row][column];

@@ -6,8 +6,9 @@
 #include "terrain/cells.h"
 #include "terrain/terrainMesh.h"
 
-const float scrollDistance = 500;  // world units from the window centre (10 cells) that trigger a shift
-const int scrollStep = 10;         // cells the window moves per shift
+const int scrollStep = 10;  // cells the window moves per shift
+// World units from the window centre (one shift, 500) that trigger a shift.
+const float scrollDistance = float(scrollStep * worldUnitsPerCell);
 
 // One axis: at most one shift toward each side. A negative camera offset lies
 // toward higher window columns (world offsets run opposite to the window

@@ -114,7 +114,7 @@ void generateCell(TerrainCell* cell, float blockValue, int32_t worldCol, int32_t
 // Beyond the level's bound the land drops away. Computed in 64 bits so that
 // no origin, however far, can overflow the test.
 static inline bool isWall(int64_t worldCol, int64_t worldRow, int64_t worldLimit) {
-  return std::llabs(worldCol - 50) - 25 > worldLimit || std::llabs(worldRow - 50) - 25 > worldLimit;
+  return std::llabs(worldCol - centreCell) - 25 > worldLimit || std::llabs(worldRow - centreCell) - 25 > worldLimit;
 }
 
 // One 10 x 10 block: seed from its world corner, one gate draw (and a second
@@ -134,8 +134,8 @@ static void generateBlock(TerrainCell cells[gridSize][gridSize], uint32_t layerW
       TerrainCell* cell = &cells[r][c];
       int32_t worldCol = originX + c;
       int32_t worldRow = originZ + r;
-      cell->x = float(2 * c - 100);
-      cell->z = float(2 * r - 100);
+      cell->x = float(cellRenderCoordinate(c));
+      cell->z = float(cellRenderCoordinate(r));
       if (isWall(worldCol, worldRow, worldLimit)) {
         // A wall keeps the material its slot already held: nothing reads it
         // but the palette index of the wall vertex.

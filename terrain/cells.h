@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
+#include "app/units.h"
+
 const int gridSize = 100;  // cells per side of the terrain window
+static_assert(2 * centreCell == gridSize, "the centre cell is the window's middle");
 
 // How far, in cells, the window origin may go from the world origin at a
 // level: scrolling stops there, and the land drops away 75 cells beyond it
@@ -12,9 +15,9 @@ const int gridSize = 100;  // cells per side of the terrain window
 inline int64_t worldBound(int level) { return 10 * int64_t(level) + 100; }
 
 struct TerrainCell {
-  float x;         // render units, 2 * column - 100
+  float x;         // render units, cellRenderCoordinate(column)
   float height;    // render units
-  float z;         // render units, 2 * row - 100
+  float z;         // render units, cellRenderCoordinate(row)
   float material;  // colour parameter, turned into a palette index with the height
 };
 

@@ -10,24 +10,24 @@ static const int keyDigits = editTrieLevels;  // decimal digits of every offset 
 static inline void keyDigitsOf(int32_t coordinate, int digits[keyDigits]) {
   uint64_t key = uint64_t(int64_t(coordinate) + keyOffset);
   for (int place = keyDigits - 1; place >= 0; --place) {
-    digits[place] = int(key % 10);
-    key /= 10;
+    digits[place] = int(key % editKeyBase);
+    key /= editKeyBase;
   }
 }
 
 // Row digit first: each 100-link table is a 10 x 10 table [row digit][column digit].
 static inline int slotOf(const int rowDigits[keyDigits], const int colDigits[keyDigits], int place) {
-  return rowDigits[place] * 10 + colDigits[place];
+  return rowDigits[place] * editKeyBase + colDigits[place];
 }
 
 // Frees a node's children (recursively, in slot order), then its leaves.
 static void destroyNode(EditTrieNode* node) {
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < editTrieFanOut; ++i) {
     if (node->children[i] == nullptr) continue;
     destroyNode(node->children[i]);
     delete node->children[i];
   }
-  for (int i = 0; i < 100; ++i) delete node->leaves[i];
+  for (int i = 0; i < editTrieFanOut; ++i) delete node->leaves[i];
 }
 
 TerrainEditStore::TerrainEditStore() : root(nullptr), cachedColBlock(-1), cachedRowBlock(-1), cachedNode(nullptr) {}
@@ -85,7 +85,7 @@ const EditLeaf* TerrainEditStore::find(int32_t worldCol, int32_t worldRow) const
   if (root == nullptr) return nullptr;
   const uint64_t colKey = uint64_t(int64_t(worldCol) + keyOffset);
   const uint64_t rowKey = uint64_t(int64_t(worldRow) + keyOffset);
-  const int64_t colBlock = int64_t(colKey / 10), rowBlock = int64_t(rowKey / 10);
+  const int64_t colBlock = int64_t(colKey / editKeyBase), rowBlock = int64_t(rowKey / editKeyBase);
   if (colBlock != cachedColBlock || rowBlock != cachedRowBlock) {
     int colDigits[keyDigits], rowDigits[keyDigits];
     keyDigitsOf(worldCol, colDigits);
@@ -95,14 +95,14 @@ const EditLeaf* TerrainEditStore::find(int32_t worldCol, int32_t worldRow) const
     cachedRowBlock = rowBlock;
   }
   if (cachedNode == nullptr) return nullptr;
-  return cachedNode->leaves[int(rowKey % 10) * 10 + int(colKey % 10)];
+  return cachedNode->leaves[int(rowKey % editKeyBase) * editKeyBase + int(colKey % editKeyBase)];
 }
 
 // Depth first from `node` at `level`, with the cell's key digits so far.
 static void visitNode(const EditTrieNode* node, int level, EditCell& cell, int64_t colKey, int64_t rowKey,
                       void (*visit)(const EditCell&, void*), void* context) {
-  for (int slot = 0; slot < 100; ++slot) {
-    const int64_t col = colKey * 10 + slot % 10, row = rowKey * 10 + slot / 10;
+  for (int slot = 0; slot < editTrieFanOut; ++slot) {
+    const int64_t col = colKey * editKeyBase + slot % editKeyBase, row = rowKey * editKeyBase + slot / editKeyBase;
     cell.slots[level] = slot;
     if (level < keyDigits - 1) {
       if (node->children[slot] != nullptr) visitNode(node->children[slot], level + 1, cell, col, row, visit, context);

@@ -9,9 +9,14 @@ struct EditLeaf {
   int32_t paletteIndex;  // palette index of the vertex when stored
 };
 
+// The trie is decimal: each level takes one digit of the row key and one of
+// the column key, so a node has one link for every pair of digits.
+const int editKeyBase = 10;
+const int editTrieFanOut = editKeyBase * editKeyBase;  // 100
+
 struct EditTrieNode {
-  EditTrieNode* children[100];  // slot = row digit * 10 + column digit; upper nine levels
-  EditLeaf* leaves[100];        // deepest level only
+  EditTrieNode* children[editTrieFanOut];  // slot = row digit * 10 + column digit; upper nine levels
+  EditLeaf* leaves[editTrieFanOut];        // deepest level only
 };
 
 const int64_t keyOffset = 5000000000LL;  // makes every 32-bit coordinate a ten-digit key

@@ -2,8 +2,8 @@
 # The same player gives the same game on the classic SDL 1.2 and on
 # sdl12-compat (the SDL 1.2 API over SDL 2): the real game records a demo on
 # each library while a driver plays the same input into it, each action in
-# the same pass on both (tests/tools/pass-driver.py stops the game between
-# passes to do it); the two recordings must agree pass by pass, in the raw
+# the same pass on both (the game runs in step mode: tests/tools/pass-driver.py
+# does each action while the game waits between two passes); the two recordings must agree pass by pass, in the raw
 # input after the game's own clean-up and in the world's digest, and end in
 # the same world; both must replay headless to the world recorded.
 # Needs QUARROW_COMPAT_LIBDIR, the folder of sdl12-compat's libSDL-1.2.so.0,
@@ -53,9 +53,9 @@ record() {
   else
     export QUARROW_SDL=classic
   fi
-  start_game --record demo
+  start_stepped_game --record demo
   steps "$work/steps"
-  python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$GAME_DIR/demo.part" "$work/steps" ||
+  drive_game "$GAME_DIR/demo.part" "$work/steps" ||
     fail "$kind: the driver could not play the steps"
   status=$(wait_exit 20)
   xdotool keyup Escape

@@ -3,14 +3,15 @@
 # enough for the land to scroll on, edits the land with Page Up, asks for a
 # new player shape, and quits with Escape. The game records itself, and every
 # key, button, pointer move and screenshot is done in step with its passes
-# (tests/tools/pass-driver.py), so each picture is the one of a known pass:
+# (the game runs in step mode, driven by tests/tools/pass-driver.py), so
+# each picture is the one of a known pass:
 # the same on any machine, at any speed.
 set -u
 . "$QUARROW_TOOLS/game.sh"
 trap cleanup_game EXIT
 [ -n "${KEEP_SHOTS:-}" ] && trap "cp \"\$GAME_DIR\"/*.png \"\$KEEP_SHOTS\"/ 2>/dev/null; cleanup_game" EXIT
 start_xvfb || fail "no virtual display"
-start_game --record play.demo
+start_stepped_game --record play.demo
 shots="$GAME_DIR"
 x=$GAME_X y=$GAME_Y
 
@@ -52,7 +53,7 @@ cat >"$shots/steps" <<STEPS
 252 shot $shots/reshaped.png
 256 keydown Escape
 STEPS
-GAME_WINDOW=$GAME_WINDOW python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$GAME_DIR/play.demo.part" "$shots/steps" ||
+drive_game "$GAME_DIR/play.demo.part" "$shots/steps" ||
   fail "the game did not take the steps: $(cat "$GAME_DIR/stderr.txt")"
 status=$(wait_exit 20)
 xdotool keyup Escape

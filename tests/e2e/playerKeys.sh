@@ -24,7 +24,9 @@ passes_of() { grep -c '^p ' "$1"; }
 # pass_line FILE N: the record of pass N without its number.
 pass_line() { awk -v n="$2" '$1 == "p" && $2 == n { $1 = ""; $2 = ""; print }' "$1"; }
 
-# The steps both games get; A also gets the ones marked "A:".
+# The steps both games get; A also gets the ones marked "A:". The game runs
+# in step mode, so each step lands in the pass it names. A pauses after pass
+# 102, the one after P; the driver waits through the pause for pass 103.
 steps() {
   cat <<STEPS
 48 shot $1/w1.png
@@ -40,28 +42,46 @@ A: 90 run /usr/bin/python3 $QUARROW_TOOLS/close-request.py $GAME_WINDOW
 95 shot $1/hint.png
 100 shot $1/hint2.png
 A: 101 key p
+A: 110 key F12
+112 shot $1/screen.png
+145 shot $1/late.png
+147 key Escape
 STEPS
 }
 
-# run NAME KEYS: one game; KEYS "A" or "B" chooses the steps.
+# run NAME KEYS: one game in step mode; KEYS "A" or "B" chooses the steps,
+# which the driver plays in the background (DRIVER).
 run() {
   local name=$1 who=$2 dir="$work/$1"
   mkdir -p "$dir"
-  start_game --record demo
+  start_stepped_game --record demo
   steps "$dir" | if [ "$who" = A ]; then sed 's/^A: //'; else grep -v '^A: '; fi >"$dir/steps"
-  GAME_WINDOW=$GAME_WINDOW python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$GAME_DIR/demo.part" "$dir/steps" ||
-    fail "$name: the game did not take the steps: $(tail -n 20 "$GAME_DIR/stderr.txt")"
+  drive_game "$GAME_DIR/demo.part" "$dir/steps" 2>"$dir/driver.txt" &
+  DRIVER=$!
 }
+
+# driven NAME: waits for the driver of game NAME; fails when it could not
+# play every step.
+driven() {
+  wait "$DRIVER" ||
+    fail "$1: the game did not take the steps: $(cat "$work/$1/driver.txt"); $(tail -n 20 "$GAME_DIR/stderr.txt")"
+}
+
+# past_pass N: the recording of the game has pass N.
+past_pass() { [ "$(passes_of "$GAME_DIR/demo.part")" -ge "$1" ]; }
 
 # --- Game A -------------------------------------------------------------------
 run A A
 a="$work/A"
 part="$GAME_DIR/demo.part"
-game_alive || fail "the close request ended the game"
 
-# The pause: no pass, the same picture, "Paused" over the last frame.
+# The pause: no pass, the same picture, "Paused" over the last frame. It
+# begins once pass 102's frame is shown.
+wait_until 120 past_pass 102 || fail "A: no pass 102: $(cat "$a/driver.txt")"
+game_alive || fail "the close request ended the game"
 wait_frames 6
 paused_at=$(passes_of "$part")
+[ "$paused_at" = 102 ] || fail "the game did not pause after pass 102, the one after P (at $paused_at)"
 shot "$a/paused1.png"
 pointer_to 300 200
 pointer_to 700 600
@@ -78,20 +98,13 @@ sign=$(differing_pixels "$a/after-help.png" "$a/paused1.png" 300x120+362+324)
 echo "paused sign: $sign pixels in the middle"
 [ "$sign" -gt 3000 ] || fail "no \"Paused\" sign in the middle of the window"
 game_alive || fail "the game ended while paused"
+# P again: the driver goes on with the screenshot, once the camera has
+# settled, so that the frames around it differ only a little (the window
+# shows the frame the screenshot was taken of, or in the strict frame order
+# the one after it); the Saved notice is gone (after 2 s) before the last
+# picture.
 xdotool key p
-# The screenshot, once the camera has settled, so that the frames around it
-# differ only a little (the window shows the frame the screenshot was taken
-# of, or in the strict frame order the one after it); the Saved notice is
-# gone (after 2 s) before the last picture.
-cat >"$a/end-steps" <<STEPS
-$(( paused_at + 4 )) wait
-110 key F12
-112 shot $a/screen.png
-145 shot $a/late.png
-147 key Escape
-STEPS
-GAME_WINDOW=$GAME_WINDOW python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$part" "$a/end-steps" ||
-  fail "the game did not go on after the pause: $(tail -n 20 "$GAME_DIR/stderr.txt")"
+driven A
 status=$(wait_exit 20)
 [ "$status" = "0" ] || fail "a tap of Escape did not end the game with status 0 (got $status)"
 cp "$GAME_DIR/demo" "$a/demo" || fail "no recording"
@@ -117,13 +130,7 @@ cleanup_game
 start_xvfb || fail "no virtual display"
 run B B
 b="$work/B"
-cat >"$b/end-steps" <<STEPS
-112 shot $b/screen.png
-145 shot $b/late.png
-147 key Escape
-STEPS
-GAME_WINDOW=$GAME_WINDOW python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$GAME_DIR/demo.part" "$b/end-steps" ||
-  fail "B: the game did not take the steps"
+driven B
 status=$(wait_exit 20)
 [ "$status" = "0" ] || fail "B: a tap of Escape did not end the game with status 0 (got $status)"
 cmp -s "$a/demo" "$GAME_DIR/demo" ||

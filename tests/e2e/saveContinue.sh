@@ -24,7 +24,7 @@ digest_of() { digests "$1" | awk -v n="$2" '$1 == n { print $2 }'; }
 # --- Run 1: F5 after pass N ---------------------------------------------------------
 N=70
 start_xvfb || fail "no virtual display"
-start_game --record "$work/a.demo" --save-on-exit=no
+start_stepped_game --record "$work/a.demo" --save-on-exit=no
 x=$GAME_X y=$GAME_Y
 cat >"$work/steps1" <<STEPS
 40 keydown Left
@@ -35,8 +35,7 @@ $N key F5
 $(( N + 2 )) shot $work/run1.png
 $(( N + 4 )) keydown Escape
 STEPS
-GAME_WINDOW=$GAME_WINDOW python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$work/a.demo.part" "$work/steps1" ||
-  fail "run 1 did not take the steps: $(cat "$GAME_DIR/stderr.txt")"
+drive_game "$work/a.demo.part" "$work/steps1" || fail "run 1 did not take the steps: $(cat "$GAME_DIR/stderr.txt")"
 status=$(wait_exit 20)
 xdotool keyup Escape
 [ "$status" = "0" ] || fail "run 1 ended with status $status: $(cat "$GAME_DIR/stderr.txt")"
@@ -49,19 +48,19 @@ cp "$GAME_DIR/stdout.txt" "$work/run1.stdout"
 cleanup_game
 
 # --- Run 2: continued, no input -----------------------------------------------------
-# Started by hand, not by start_game, so that the driver is there before the
-# first pass: the pictures are taken by looking the window up at the step.
+# Started by hand, not by start_game, which waits for the window to settle
+# first: the picture is taken by looking the window up at the step.
 start_xvfb || fail "no virtual display"
 mkdir -p "$work/run2"
 cp "$QUARROW_FONT" "$work/run2/SCRIPTBL.TTF"
 cat >"$work/shot.sh" <<'SHOT'
 import -window "$(xdotool search --name '^Quarrow$' | head -n 1)" "$1"
 SHOT
-# The game stands stopped until the driver is ready (its start-up is quicker
-# than the driver's on a loaded machine).
+# In step mode the game waits after its first pass until the driver is there.
+mkfifo "$work/run2/step.fifo"
 (
   cd "$work/run2" || exit 1
-  XDG_DATA_HOME=$work/data bash -c 'kill -STOP $$; exec "$0" "$@"' "$QUARROW_BIN" --continue="$work/f5.save" \
+  XDG_DATA_HOME=$work/data QUARROW_STEP_FIFO=$work/run2/step.fifo "$QUARROW_BIN" --continue="$work/f5.save" \
     --save-on-exit=no --record "$work/b.demo" >stdout.txt 2>stderr.txt &
   echo $! >pid
   wait $!
@@ -73,10 +72,9 @@ cat >"$work/steps2" <<STEPS
 2 run bash $work/shot.sh $work/run2.png
 4 keydown Escape
 STEPS
-python3 "$QUARROW_TOOLS/pass-driver.py" "$run2" "$work/b.demo.part" "$work/steps2" >"$work/driver2.out" 2>&1 &
+python3 "$QUARROW_TOOLS/pass-driver.py" "$run2" "$work/run2/step.fifo" "$work/b.demo.part" "$work/steps2" \
+  >"$work/driver2.out" 2>&1 &
 driver=$!
-sleep 1
-kill -CONT "$run2"
 wait "$driver" || fail "run 2 did not take the steps: $(cat "$work/driver2.out" "$work/run2/stderr.txt")"
 wait_until 20 test -e "$work/run2/status" || fail "run 2 did not end"
 xdotool keyup Escape

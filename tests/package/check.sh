@@ -32,17 +32,71 @@ version=$(sed -n 's/^project(Quarrow VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 [ "$(field Section)" = games ] || fail "section $(field Section)"
 depends=$(field Depends)
 echo "package: Depends: $depends"
-for needed in fonts-dancingscript fonts-dejavu-core libsdl-ttf2.0-0 libc6 libgl1 libpng16-16 libx11-6; do
-  echo "$depends" | tr ',' '\n' | grep -q "^ *$needed\b" || fail "no dependency on $needed"
+dpkg-deb -x "$deb" "$work/root"
+
+# alternatives ENTRY: the package names of one dependency entry, one a line
+# ("a (>= 1) | b" gives a and b).
+alternatives() { echo "$1" | tr '|' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//; /^$/d'; }
+# entries LIST: the entries of a comma-separated dependency list, one a line.
+entries() { echo "$1" | tr ',' '\n' | sed 's/^ *//; s/ *$//; /^$/d'; }
+# depends_on NAME: NAME is an entry of Depends, alone or as an alternative.
+depends_on() {
+  local entry
+  while IFS= read -r entry; do
+    alternatives "$entry" | grep -qxF "$1" && return 0
+  done < <(entries "$depends")
+  return 1
+}
+
+# The libraries: what the packaged programs need, worked out from the
+# programs themselves as dpkg-shlibdeps does when a Debian package is built
+# (each NEEDED library to the package that ships it, named by that package's
+# shlibs or symbols file). Each of those packages must be in Depends; where
+# the rule itself offers alternatives ("libglu1-mesa | libglu1"), one of them
+# must be. So the check follows the names of the system it runs on (Debian
+# 13's libpng16-16t64 as Debian 12's libpng16-16).
+mkdir -p "$work/shlibdeps/debian"
+printf 'Source: quarrow\n\nPackage: quarrow\nArchitecture: any\n' >"$work/shlibdeps/debian/control"
+programs=("$work/root/usr/games/quarrow" "$work/root/usr/games/quarrow-world")
+needed=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "${programs[@]/#/-e}" 2>"$work/shlibdeps.log") ||
+  { cat "$work/shlibdeps.log" >&2; fail "dpkg-shlibdeps cannot work out what the programs need"; }
+needed=${needed#shlibs:Depends=}
+[ -n "$needed" ] || fail "dpkg-shlibdeps found no library the programs need"
+count=0
+while IFS= read -r rule; do
+  found=
+  while IFS= read -r name; do
+    depends_on "$name" && found=$name && break
+  done < <(alternatives "$rule")
+  [ -n "$found" ] || fail "the programs need $rule, which Depends does not name"
+  count=$((count + 1))
+done < <(entries "$needed")
+echo "package: the $count library packages the programs need are in Depends ($needed)"
+# The fonts are the two packages no library yields: the game opens their files
+# through the links in share/quarrow (checked below).
+for font in fonts-dancingscript fonts-dejavu-core; do
+  depends_on "$font" || fail "no dependency on $font"
 done
 
-# The SDL 1.2 dependency: either library must do. Each alternative is
-# "name (>= version)"; the classic library and the sdl12-compat shim of
-# Debian 12 (what apt knows of it, else its first version 1.2.60-1) must
-# each meet one of them. The shim provides libsdl1.2debian (= 1.2.15-1),
-# which the classic rule alone does not accept.
-sdl=$(echo "$depends" | tr ',' '\n' | grep 'libsdl1.2debian' | sed 's/^ *//')
-[ -n "$sdl" ] || fail "no SDL 1.2 dependency"
+# The SDL 1.2 dependency: either library must do. cmake/debianShlibs.cmake
+# widens the classic library's rule with the sdl12-compat shim as an
+# alternative (compat_alternative there), unless the rule names sdl12-compat
+# itself (a build against sdl12-compat's own files, as on Debian 13). Each
+# alternative is "name (>= version)"; the classic library and the shim (what
+# apt knows of it, else the version the rule names) must each meet one of
+# them, and the version the shim provides of the classic package
+# (1.2.15-1) must not meet the classic rule alone.
+shlibs_rule=$root/cmake/debianShlibs.cmake
+compat=$(sed -n 's/^set(compat_alternative "\(.*\)")$/\1/p' "$shlibs_rule")
+compat_name=$(alternatives "$compat")
+compat_min=$(echo "$compat" | sed -n 's/.*(>= *\([^)]*\)).*/\1/p')
+compat_family=$(sed -n 's/^if(NOT rule MATCHES "\(.*\)")$/\1/p' "$shlibs_rule")
+[ -n "$compat_name" ] && [ -n "$compat_min" ] && [ -n "$compat_family" ] ||
+  fail "cannot read the SDL 1.2 alternative from $shlibs_rule"
+sdl=
+while IFS= read -r entry; do
+  if alternatives "$entry" | grep -qxF "$compat_name"; then sdl=$entry; fi
+done < <(entries "$depends")
 meets() { # meets NAME VERSION: some alternative of $sdl accepts package NAME at VERSION
   local alt name op min
   while IFS= read -r alt; do
@@ -57,13 +111,23 @@ meets() { # meets NAME VERSION: some alternative of $sdl accepts package NAME at
   done < <(echo "$sdl" | tr '|' '\n' | sed 's/^ *//; s/ *$//')
   return 1
 }
-classic=$(dpkg-query -W -f='${Version}' libsdl1.2debian 2>/dev/null || echo 1.2.15+dfsg2-8)
-shim=$(apt-cache show --no-all-versions libsdl1.2-compat-shim 2>/dev/null | sed -n 's/^Version: //p' | head -n 1)
-shim=${shim:-1.2.60-1}
-meets libsdl1.2debian "$classic" || fail "'$sdl' does not accept libsdl1.2debian $classic"
-meets libsdl1.2debian 1.2.15-1 && fail "'$sdl' would take the shim's provided version 1.2.15-1 (test is off)"
-meets libsdl1.2-compat-shim "$shim" || fail "'$sdl' does not accept libsdl1.2-compat-shim $shim"
-echo "package: SDL 1.2 from libsdl1.2debian $classic or libsdl1.2-compat-shim $shim"
+if [ -z "$sdl" ]; then
+  entries "$needed" | grep -q -- "$compat_family" ||
+    fail "no SDL 1.2 dependency offers $compat_name, and the programs' rule ($needed) names no $compat_family"
+  echo "package: SDL 1.2 from sdl12-compat, as the programs' rule names it"
+else
+  # The classic library: the first alternative, which the programs' own rule gave.
+  classic_name=$(alternatives "$sdl" | head -n 1)
+  [ "$classic_name" != "$compat_name" ] || fail "'$sdl' offers $compat_name before the classic library"
+  classic=$(dpkg-query -W -f='${Version}' "$classic_name" 2>/dev/null || true)
+  classic=${classic:-1.2.15+dfsg2-8}
+  shim=$(apt-cache show --no-all-versions "$compat_name" 2>/dev/null | sed -n 's/^Version: //p' | head -n 1)
+  shim=${shim:-$compat_min-1}
+  meets "$classic_name" "$classic" || fail "'$sdl' does not accept $classic_name $classic"
+  meets "$classic_name" 1.2.15-1 && fail "'$sdl' would take the shim's provided version 1.2.15-1 (test is off)"
+  meets "$compat_name" "$shim" || fail "'$sdl' does not accept $compat_name $shim"
+  echo "package: SDL 1.2 from $classic_name $classic or $compat_name $shim"
+fi
 
 # --- Contents
 dpkg-deb -c "$deb" >"$work/contents"
@@ -89,7 +153,6 @@ if dpkg-query -W fonts-dejavu-core >/dev/null 2>&1; then
 fi
 grep -E '\.(ttf|otf|TTF|OTF)$' "$work/contents" | grep -v -- ' -> ' && fail "the package carries a font file of its own"
 
-dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/quarrow.desktop" || fail "desktop entry does not validate"
 head -n 1 "$work/root/usr/share/doc/quarrow/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "copyright file is not in the machine-readable format"

@@ -275,3 +275,10 @@ int XQueryKeymap(Display* display, char keys[32]) {
   }
   return 1;
 }
+
+// The round trip that step mode makes (app/pace.cpp) before the next pass
+// samples its input.
+int XSync(Display* display, Bool) {
+  state.calls.push_back(display == reinterpret_cast<Display*>(&standInDisplay) ? "XSync" : "XSync on another display");
+  return 1;
+}

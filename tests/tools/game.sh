@@ -9,6 +9,7 @@ GAME_WINDOW=""
 GAME_SDL=""
 GAME_X=0
 GAME_Y=0
+GAME_STEP_PIPE=""
 
 fail() {
   echo "FAIL: $*" >&2
@@ -65,12 +66,18 @@ pointer_to() {
 # aim at its centre), then the game with ARGS; waits for its window, checks
 # that it opened where the pointer was parked for, and sets GAME_PID,
 # GAME_DIR, GAME_WINDOW, GAME_SDL and the window origin GAME_X, GAME_Y.
+# With GAME_STEPPED=1 (start_stepped_game) the game runs in step mode.
 start_game() {
   if [ -n "${GAME_FOLDER:-}" ]; then
     GAME_DIR=$GAME_FOLDER
   else
     GAME_DIR=$(mktemp -d)
     cp "$QUARROW_FONT" "$GAME_DIR/SCRIPTBL.TTF"
+  fi
+  GAME_STEP_PIPE=""
+  if [ "${GAME_STEPPED:-}" = 1 ]; then
+    GAME_STEP_PIPE=$GAME_DIR/step.fifo
+    mkfifo "$GAME_STEP_PIPE" || fail "cannot make the step pipe $GAME_STEP_PIPE"
   fi
   GAME_SDL=$(game_sdl) || exit 1
   local expected_x expected_y
@@ -82,7 +89,8 @@ start_game() {
   # (GAME_DATA_HOME), so that no test sees another's saves or the user's.
   (
     cd "$GAME_DIR" || exit 1
-    XDG_DATA_HOME="${GAME_DATA_HOME:-$GAME_DIR/data}" "$QUARROW_BIN" "$@" >stdout.txt 2>stderr.txt &
+    XDG_DATA_HOME="${GAME_DATA_HOME:-$GAME_DIR/data}" QUARROW_STEP_FIFO=$GAME_STEP_PIPE "$QUARROW_BIN" "$@" \
+      >stdout.txt 2>stderr.txt &
     echo $! >pid
     wait $!
     echo $? >status.tmp && mv status.tmp status
@@ -98,6 +106,20 @@ start_game() {
   [ "$origin" = "$expected_x $expected_y" ] ||
     fail "on SDL 1.2 '$GAME_SDL' the window was expected at ($expected_x, $expected_y) and the pointer parked at its centre, but it opened at ($GAME_X, $GAME_Y)"
   xdotool windowfocus "$GAME_WINDOW" 2>/dev/null || true
+}
+
+# start_stepped_game [ARGS...]: start_game in step mode (app/pace.cpp): after
+# each pass the game waits for drive_game, from its first pass on, so every
+# step of the driver lands in the pass it names, at any speed. Record (ARGS
+# with --record) so that the driver can follow the passes.
+start_stepped_game() { GAME_STEPPED=1 start_game "$@"; }
+
+# drive_game RECORDING STEPS: plays the STEPS file into the stepped game in
+# step with its passes (tests/tools/pass-driver.py; RECORDING is the game's
+# .part file); once the last step is done the game runs on at its own pace.
+drive_game() {
+  [ -n "$GAME_STEP_PIPE" ] || fail "drive_game needs a game started with start_stepped_game"
+  GAME_WINDOW=$GAME_WINDOW python3 "$QUARROW_TOOLS/pass-driver.py" "$GAME_PID" "$GAME_STEP_PIPE" "$1" "$2"
 }
 
 # window_or_end: sets GAME_WINDOW once the game's window is there; fails the

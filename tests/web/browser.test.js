@@ -396,3 +396,22 @@ test('F2 downloads the frame as quarrow-YYYYMMDD-HHMMSS.png, of the canvas\'s si
   assert.deepStrictEqual(errorsOf(game.messages), []);
   await page.close();
 });
+
+// The private Emscripten names the game leans on (app/browserNames.cpp),
+// checked once its first frame is drawn: one taken away there, by the page's
+// hook, gives one message naming it, in the page and on the console, and
+// the game ends with status 1. (The name the emulation makes only at its
+// first draw.)
+test('a private Emscripten name missing at the first frame gives one message naming it, in the page and on the console', async () => {
+  const takeAway = () => { window.quarrowBeforeNameCheck = () => { delete GLImmediate.firstVertex; }; };
+  const { page, messages } = await openGame(browser, argsUrl('--play demos/walk.demo'), takeAway);
+  await waitFor(page, () => document.body.dataset.state === 'ended');
+  assert.strictEqual(await page.evaluate(() => document.body.dataset.status), '1');
+  const said = messages.filter((m) => /GLImmediate/.test(m.text) && !/^WARNING: using emscripten GL/.test(m.text));
+  assert.strictEqual(said.length, 1, 'one message: ' + JSON.stringify(said));
+  assert.match(said[0].text,
+    /^quarrow: this build's Emscripten \(\d+\.\d+\.\d+\) has no GLImmediate\.firstVertex, which the game needs/);
+  assert.match(await page.$eval('#end', (e) => e.innerText), /has no GLImmediate\.firstVertex, which the game needs/);
+  assert.deepStrictEqual(errorsOf(messages), []);
+  await page.close();
+});

@@ -15,7 +15,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/options.h"
+#include "app/world.h"
 #include "demo/demo.h"
+#include "demo/session.h"
+#include "demo/stateDigest.h"
 
 namespace {
 
@@ -428,6 +432,93 @@ TEST(DemoRecorder, AFailedWriteLeavesTheWholePasses) {
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
   EXPECT_EQ(slurp(part), kept);
   unlink(part.c_str());
+}
+
+// The demo session the game's loop plays a demo through, without the
+// passes themselves: the world stays as it is, so a pass whose recorded
+// digest is the world's agrees and any other differs. What the session says
+// and the status it gives, for a demo played to its end, one that differs
+// from a pass on or only at its end, and one Escape stops.
+TEST(DemoSession, SaysHowPlaybackEndedWithItsStatus) {
+  startWorldHeadless();
+  char world[17], other[17];
+  std::snprintf(world, sizeof world, "%016llx", (unsigned long long)worldDigest());
+  std::snprintf(other, sizeof other, "%016llx", (unsigned long long)(worldDigest() ^ 1));
+  const struct {
+    const char* name;
+    int differingPass;    // 0: every pass is the world's
+    bool trailerDiffers;  // the end record names another world
+    int escapeAtPass;     // 0: Escape is never held
+    int status;
+    const char* says;
+  } cases[] = {
+      {"the recorded world", 0, false, 0, 0, "demo.demo ended at pass 5: the world is the one recorded\n"},
+      {"a pass differs", 3, false, 0, 3,
+       "demo.demo ended at pass 5: the world differs from the recording from pass 3 on\n"},
+      {"the first pass differs", 1, false, 0, 3, "the world differs from the recording from pass 1 on\n"},
+      {"only the end differs", 0, true, 0, 3,
+       "demo.demo ended at pass 5: the final world differs from the recording\n"},
+      {"Escape before pass 3", 0, false, 3, 0, "demo.demo stopped at pass 2 of 5\n"},
+  };
+  static int escapeAt = 0, asked = 0;
+  for (const auto& c : cases) {
+    std::string text = header;
+    for (int pass = 1; pass <= 5; ++pass)
+      text += "p " + std::to_string(pass) + " 512 384 0 0 0 " + (pass == c.differingPass ? other : world) + "\n";
+    text += std::string("end 5 ") + (c.trailerDiffers ? other : world) + "\n";
+    const std::string path = tempPath("demo.demo");
+    std::ofstream(path) << text;
+    GameOptions options;
+    options.mode = GameOptions::PlayDemo;
+    options.demoPath = path;
+    DemoSession session(options);
+    ASSERT_TRUE(session.prepare()) << c.name;
+    escapeAt = c.escapeAtPass;
+    asked = 0;
+    ::testing::internal::CaptureStdout();
+    while (session.beginPass([] { return ++asked == escapeAt; })) session.passShown(1);
+    session.loopEnded(false);
+    const int status = session.reportPlayback(1);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+    EXPECT_EQ(session.stoppedEarly(), c.escapeAtPass != 0) << c.name;
+    unlink(path.c_str());
+  }
+}
+
+// A recording made through the session: every pass with the world's digest
+// after it, then the end record; a game that ended before its first pass
+// leaves no file.
+TEST(DemoSession, RecordsEveryPassAndNamesTheFileAtTheEnd) {
+  startWorldHeadless();
+  for (int passes : {0, 3}) {
+    const std::string path = tempPath("recorded.demo");
+    GameOptions options;
+    options.mode = GameOptions::Record;
+    options.demoPath = path;
+    DemoSession session(options);
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(session.prepare());
+    for (int pass = 0; pass < passes; ++pass) EXPECT_EQ(session.recordPass(), "") << pass;
+    EXPECT_EQ(session.finishRecording(), 0);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    if (passes == 0) {
+      EXPECT_NE(said.find("the game ended before its first pass: 0 passes kept"), std::string::npos) << said;
+      EXPECT_EQ(access(path.c_str(), F_OK), -1);
+      EXPECT_EQ(access((path + ".part").c_str(), F_OK), -1);
+      continue;
+    }
+    EXPECT_NE(said.find("recorded 3 passes into " + path), std::string::npos) << said;
+    Demo demo;
+    std::string error;
+    ASSERT_TRUE(parseDemo(slurp(path), &demo, &error)) << error;
+    ASSERT_EQ(demo.passes.size(), 3u);
+    for (const DemoPass& p : demo.passes) EXPECT_EQ(p.digest, worldDigest());
+    EXPECT_TRUE(demo.complete);
+    EXPECT_EQ(demo.finalDigest, worldDigest());
+    unlink(path.c_str());
+  }
 }
 
 }  // namespace

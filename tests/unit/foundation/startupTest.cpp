@@ -12,19 +12,26 @@
 #include <GL/gl.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "app/game.h"
 #include "app/gameState.h"
+#include "app/pace.h"
 #include "input/commandQueue.h"
 #include "render/frame.h"
 #include "shapes/entities.h"
@@ -570,5 +577,120 @@ TEST_F(Spine, StartUpFailureStopsWithOneLineAndStatusOne) {
     EXPECT_EQ(tail[tail.size() - 2 - (c.fontMissing ? 1 : 0)], withArgs("SDL_QuitSubSystem", {SDL_INIT_VIDEO}))
         << c.what;
     EXPECT_EQ(countOf(calls, "TTF_Quit"), c.fontMissing ? 1 : 0) << c.what;
+  }
+}
+
+// Step mode (QUARROW_STEP_FIFO, the seam tests/tools/pass-driver.py drives):
+// the wait after a pass holds until the driver's byte has come, and the round
+// trip to the X server comes after the byte and the sleep, before the next
+// pass samples. When the driver closes its end the game runs on at its own
+// pace, and never opens the pipe again. Without the variable, or with one
+// that names no pipe, nothing waits and nothing syncs.
+class StepMode : public ::testing::Test {
+protected:
+  std::string folder, pipe;
+  const timespec passStart = {};
+
+  void SetUp() override {
+    char name[] = "/tmp/quarrow-step-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    pipe = folder + "/step";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    sdlInput::reset();
+    platform = Platform();
+  }
+  void TearDown() override {
+    unsetenv("QUARROW_STEP_FIFO");
+    platform = Platform();
+    std::remove(pipe.c_str());
+    std::remove((folder + "/file").c_str());
+    rmdir(folder.c_str());
+  }
+  static int syncs() {
+    const std::vector<std::string>& calls = sdlInput::calls();
+    return int(std::count(calls.begin(), calls.end(), "XSync"));
+  }
+  // One wait for the next pass on a thread of its own: false when it has
+  // not returned within 10 s (it is then let go by a writer that opens and
+  // closes the pipe).
+  bool returnsUnstepped() {
+    std::future<void> wait = std::async(std::launch::async, [this] { waitForNextPass(passStart, false); });
+    if (wait.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+    close(open(pipe.c_str(), O_WRONLY));
+    wait.wait();
+    return false;
+  }
+};
+
+TEST_F(StepMode, EachPassWaitsForTheDriversByteAndSyncsBeforeTheNextPass) {
+  setenv("QUARROW_STEP_FIFO", pipe.c_str(), 1);
+  std::atomic<int> written{0};
+  std::promise<void> secondPassDone;
+  std::thread driver([&] {
+    const int end = open(pipe.c_str(), O_WRONLY);  // blocks until the game has opened its end
+    ASSERT_GE(end, 0);
+    for (int pass = 1; pass <= 2; ++pass) {
+      // The driver's step takes its time: the game must not go on meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      written = pass;
+      ASSERT_EQ(write(end, "s", 1), 1);
+      if (pass == 1) secondPassDone.get_future().wait();
+    }
+    close(end);
+  });
+  int syncsAtSleep = -1;
+  platform.afterDelay = [&](int) { syncsAtSleep = syncs(); };
+
+  waitForNextPass(passStart, false);
+  EXPECT_EQ(written, 1) << "the pass went on before the driver's byte";
+  EXPECT_EQ(platform.delays, 1) << "the 50 ms sleep stays";
+  EXPECT_EQ(syncsAtSleep, 0) << "the round trip comes after the sleep";
+  EXPECT_EQ(syncs(), 1);
+  secondPassDone.set_value();
+  waitForNextPass(passStart, false);
+  EXPECT_EQ(written, 2);
+  EXPECT_EQ(syncs(), 2);
+  driver.join();
+
+  // The driver has gone: the game runs on, and the pipe it named is not opened again.
+  for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(returnsUnstepped()) << "the game waited for a driver that had gone";
+  EXPECT_EQ(syncs(), 2);
+  EXPECT_EQ(platform.delays, 5);
+}
+
+TEST_F(StepMode, NoPipeNamedOrNoPipeThereNothingWaits) {
+  struct Case {
+    const char* what;
+    bool named;           // QUARROW_STEP_FIFO is set
+    bool regularFile;     // ... and names a plain file instead of a pipe
+    const char* message;  // what stderr says once, or nullptr for nothing
+  } cases[] = {
+      {"no variable", false, false, nullptr},
+      {"a plain file", true, true, "quarrow: step mode off: not a pipe: "},
+      {"no such file", true, false, "quarrow: step mode off: cannot open "},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string target = folder + (c.regularFile ? "/file" : "/missing");
+    if (c.regularFile) {
+      std::FILE* file = std::fopen(target.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fputs("ssss", file);
+      std::fclose(file);
+    }
+    if (c.named) setenv("QUARROW_STEP_FIFO", target.c_str(), 1);
+    testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(returnsUnstepped()) << c.what;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(syncs(), 0) << c.what;
+    EXPECT_EQ(platform.delays, 3) << c.what;
+    if (c.message == nullptr) {
+      EXPECT_EQ(err, "") << c.what;
+    } else {
+      EXPECT_EQ(err.rfind(c.message + target, 0), 0u) << c.what << ": " << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+    }
   }
 }

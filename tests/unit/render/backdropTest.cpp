@@ -75,7 +75,7 @@ TEST_F(Backdrop, TextureIsOneRgbLevelWithNearestFilters) {
 TEST_F(Backdrop, QuadIsWhiteAndLeavesTexturingOff) {
   buildBackdropTexture();
   const size_t from = glRecorder::calls().size();
-  drawBackdrop();
+  drawBackdrop(backdropTexture);
   ASSERT_EQ(glRecorder::primitives().size(), 1u);
   const glRecorder::Primitive& p = glRecorder::primitives()[0];
   EXPECT_EQ(p.mode, unsigned(GL_QUADS));

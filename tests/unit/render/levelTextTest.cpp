@@ -114,7 +114,7 @@ TEST_F(LevelText, QuadGrowsRightAndUpFromThePosition) {
   textTexture = 0;
   textWidth = 100;
   textHeight = 60;
-  drawLevelText(Vec3{-1.8f, 2, 3}, float(0.0015));
+  drawLevelText(LevelTextImage{textTexture, textWidth, textHeight}, Vec3{-1.8f, 2, 3}, float(0.0015));
   ASSERT_EQ(glRecorder::primitives().size(), 1u);
   const std::vector<glRecorder::Corner>& c = glRecorder::primitives()[0].corners;
   ASSERT_EQ(c.size(), 4u);

@@ -34,7 +34,7 @@ struct Overlays : ::testing::Test {
 
 TEST_F(Overlays, NothingShownDrawsNothing) {
   const size_t before = glRecorder::calls().size();
-  drawOverlays();
+  drawOverlays(planOverlayFrame(interactionMode, screenWidth, screenHeight));
   EXPECT_EQ(glRecorder::calls().size(), before);
 }
 
@@ -71,7 +71,7 @@ TEST_F(Overlays, HelpCaptureAndNoticesInThatOrderWithTheStateRestored) {
   overlayPlan.noticeCount = 1;
   overlayPlan.capture = &picture;
   const size_t start = glRecorder::calls().size();
-  drawOverlays();
+  drawOverlays(planOverlayFrame(interactionMode, screenWidth, screenHeight));
   EXPECT_EQ(picture.size(), size_t(screenWidth) * size_t(screenHeight) * 4);
 
   // The help's quad (the edit mode's texture), the capture, the notice's quad.
