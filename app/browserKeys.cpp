@@ -94,3 +94,6 @@ void drawOverlays(const OverlayFrame& frame) {
 // starts with it, as on the desktop.
 extern "C" EMSCRIPTEN_KEEPALIVE void quarrowSetCalm(int on) { setCalmPicture(on != 0); }
 extern "C" EMSCRIPTEN_KEEPALIVE int quarrowCalm() { return calmPicture() ? 1 : 0; }
+
+// The page's saves are still to be built; the desktop's F5 is not its key.
+bool takeSaveRequest() { return false; }

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "app/fontFile.h"
 #include "app/gameState.h"
@@ -18,9 +20,14 @@
 #include "app/pace.h"
 #include "app/pass.h"
 #include "app/playerKeys.h"
+#include "app/saveWriter.h"
 #include "app/world.h"
+#include "demo/save.h"
+#include "demo/saveFolder.h"
 #include "demo/session.h"
+#include "demo/stateDigest.h"
 #include "input/inputSource.h"
+#include "input/requests.h"
 #include "input/sdlSource.h"
 #include "render/backdrop.h"
 #include "render/frame.h"
@@ -136,16 +143,142 @@ static void shutDown() {
 // pinned to X11 unless the player chose one.
 static void pinVideoDriver() { setenv("SDL_VIDEODRIVER", "x11", 0); }
 
-bool startWindowedGame() {
+bool startWindowedGame(bool firstSector) {
   pinVideoDriver();
   // SDL comes up before initGame, as its start-up layer does on the
   // platforms that have one.
   SDL_Init(SDL_INIT_NOPARACHUTE);
   if (!initGame()) return false;
   buildBackdropTexture();
-  generateFirstSector();
+  if (firstSector) generateFirstSector();
   return true;
 }
+
+// --- Saved games ----------------------------------------------------------------
+
+namespace {
+
+// This game's own save: named after the game's start when it is first
+// written, in the save folder, never another game's.
+struct GameSave {
+  bool live = false;  // a game the player plays (not a demo played back)
+  std::time_t started = 0;
+  std::string path;  // empty until the first save
+};
+GameSave gameSave;
+const double saveNoticeSeconds = 2;
+
+// Takes the snapshot between two passes and hands it to the writer.
+// False (after one line and a notice) when the game cannot be saved.
+bool saveGame() {
+  std::string error;
+  if (gameSave.path.empty()) {
+    const std::string folder = saveFolder();
+    if (!makeSaveFolder(folder, &error)) {
+      std::fprintf(stderr, "quarrow: cannot save the game: %s\n", error.c_str());
+      showNotice("Not saved: " + error, saveNoticeSeconds, true);
+      return false;
+    }
+    gameSave.path = newSavePath(folder, gameSave.started);
+  }
+  SavePointer pointer;
+  sdlPointerForSave(&pointer.x, &pointer.y, &pointer.warpPending);
+  std::string bytes;
+  if (!takeSave(pointer, &bytes, &error)) {
+    std::fprintf(stderr, "quarrow: cannot save the game: %s\n", error.c_str());
+    showNotice("Not saved: " + error, saveNoticeSeconds, true);
+    return false;
+  }
+  queueSave(gameSave.path, std::move(bytes));
+  return true;
+}
+
+// The writer's outcome, said once: where on stdout, or why not on stderr
+// and in the scene. The save before a failed one stays as it was.
+void reportSaveOutcome(bool showInScene) {
+  bool ok = false;
+  std::string message;
+  if (!takeSaveOutcome(&ok, &message)) return;
+  if (ok) {
+    std::printf("quarrow: game saved in %s\n", message.c_str());
+    std::fflush(stdout);
+    if (showInScene) showNotice("Saved", saveNoticeSeconds);
+  } else {
+    std::fprintf(stderr, "quarrow: cannot save the game: %s; the save before is kept\n", message.c_str());
+    if (showInScene) showNotice("Not saved: " + message.substr(message.rfind(": ") + 2), saveNoticeSeconds, true);
+  }
+}
+
+// A plain start reads no save; it only says that there is one.
+void mentionNewestSave() {
+  const std::vector<std::string> saves = listSaves(saveFolder());
+  if (saves.empty()) return;
+  std::printf("quarrow --continue goes on from the game saved at %s (%s)\n", savedAt(saves.back()).c_str(),
+              saves.back().c_str());
+  std::fflush(stdout);
+}
+
+// Finds and checks the save to continue, before anything starts: false
+// after one line (the run ends with status 2). A damaged, cut or foreign
+// save is moved aside; a newer one is left for the game it belongs to.
+bool loadSaveToContinue(const GameOptions& options, std::string* path, std::string* bytes) {
+  *path = options.savePath;
+  if (path->empty()) {
+    const std::vector<std::string> saves = listSaves(saveFolder());
+    if (saves.empty()) {
+      std::fprintf(stderr, "quarrow: no saved game to continue in %s\n", saveFolder().c_str());
+      return false;
+    }
+    *path = saves.back();
+  }
+  std::string error;
+  SaveStatus status = readSaveFile(*path, bytes, &error);
+  if (status == SaveStatus::Ok) status = checkSave(*bytes, &error);
+  if (status == SaveStatus::Ok) return true;
+  if (status == SaveStatus::Damaged || status == SaveStatus::Foreign) {
+    std::string aside;
+    if (moveAside(*path, &aside)) {
+      std::fprintf(stderr, "quarrow: save %s: %s; moved aside to %s.broken\n", path->c_str(), error.c_str(),
+                   path->c_str());
+    } else {
+      std::fprintf(stderr, "quarrow: save %s: %s; %s\n", path->c_str(), error.c_str(), aside.c_str());
+    }
+  } else if (status == SaveStatus::Newer) {
+    std::fprintf(stderr, "quarrow: save %s: %s; left where it is\n", path->c_str(), error.c_str());
+  } else {
+    std::fprintf(stderr, "quarrow: save %s: %s\n", path->c_str(), error.c_str());
+  }
+  return false;
+}
+
+// The level text of a restored game (a fresh one's is "Level : ").
+void showRestoredLevel() {
+  if (level == 0) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "Level : %i", level);
+  setLevelText(text, textColour);
+}
+
+// Restores the checked save into the started game: the world from the save
+// (no first sector, no start smoothing), the level text of its level, and
+// the input started as after the pause. False after one line when the
+// restored world is not the saved one.
+bool continueSavedGame(const std::string& path, const std::string& bytes) {
+  SavePointer pointer;
+  std::string error;
+  if (restoreSave(bytes, &pointer, &error) != SaveStatus::Ok) {
+    std::fprintf(stderr, "quarrow: save %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  showRestoredLevel();
+  resumeSdlPointer(pointer.x, pointer.y, pointer.warpPending, [](unsigned ms) { SDL_Delay(ms); });
+  takeRequests();
+  std::printf("quarrow: continuing the game saved in %s (level %d)\n", path.c_str(), level);
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace
 
 // While a demo plays, the player's own input is ignored but for Escape and
 // the keys the game keeps for the player (input/requests.h).
@@ -177,6 +310,9 @@ static void runLoop(DemoSession& session) {
     // or a test in step with the passes) knows the pass is over.
     const std::string stopped = session.recordPass();
     if (!stopped.empty()) showNotice(stopped, recordingNoticeSeconds, true);
+    // F5 pressed while the pass ran: the game as this pass left it.
+    if (gameSave.live && takeSaveRequest()) saveGame();
+    if (gameSave.live) reportSaveOutcome(true);
     waitForNextPass(start, session.timed());
     presentFrame();  // the swap, after the sleep unless frames are strict (render/frame.h)
     clock_gettime(CLOCK_MONOTONIC, &end);
@@ -186,6 +322,9 @@ static void runLoop(DemoSession& session) {
       session.stopEarly();
       break;
     }
+    // F5 pressed since: the game as the pass just shown left it, before
+    // the next pass can read anything.
+    if (gameSave.live && takeSaveKeyBetweenPasses()) saveGame();
   }
   session.loopEnded(terminationRequested);
 }
@@ -197,18 +336,47 @@ static void holdLastPicture() {
 
 int runGame(const GameOptions& options) {
   installTerminationHandlers();
+  gameSave = GameSave();
+  gameSave.live = options.mode == GameOptions::Play || options.mode == GameOptions::Record;
+#ifdef __EMSCRIPTEN__
+  // The page keeps no save folder: its saves are still to be built.
+  gameSave.live = false;
+#endif
+  gameSave.started = std::time(nullptr);
+  std::string continuePath, continueBytes;
+  if (options.continueGame && !loadSaveToContinue(options, &continuePath, &continueBytes)) return 2;
+  if (gameSave.live && !options.continueGame) mentionNewestSave();
   DemoSession session(options);
+  if (options.continueGame) session.continueFrom(continueBytes);
   // Checking a large demo takes a while: a signal ends the check too.
   const int prepared = session.prepare(&terminationRequested);
   if (prepared >= 0) return prepared;
   // A signal that came once the check was over ends the run before the
   // window opens, as one during the check does.
   if (terminationRequested) return session.endBeforeStart();
-  if (!startWindowedGame()) {
+  // A continued game's recording plays back from its save.
+  const bool playsFromSave = session.playing() && !session.playedStartSave().empty();
+  if (!startWindowedGame(!options.continueGame && !playsFromSave)) {
     // The reason is on stderr already; release what did come up.
     shutDown();
     session.discard();
     return 1;
+  }
+  if (options.continueGame && !continueSavedGame(continuePath, continueBytes)) {
+    shutDown();
+    session.discard();
+    return 2;
+  }
+  if (playsFromSave) {
+    std::string error;
+    const SaveStatus restored = restoreSave(session.playedStartSave(), nullptr, &error);
+    if (restored != SaveStatus::Ok) {
+      std::fprintf(stderr, "quarrow: demo %s: the saved game it starts from: %s\n", options.demoPath.c_str(),
+                   error.c_str());
+      shutDown();
+      return restored == SaveStatus::Differs ? 3 : 2;
+    }
+    showRestoredLevel();
   }
   inputSource = session.inputSource(inputSource);
   startPlayerKeys(options.mode != GameOptions::TimeDemo);
@@ -224,6 +392,10 @@ int runGame(const GameOptions& options) {
     if (options.hold && !session.readFailed() && !session.stoppedEarly() && !terminationRequested) holdLastPicture();
   }
   if (session.recording()) status = session.finishRecording();
+  // A live game ends with its save, however it ended (Escape, a signal).
+  if (gameSave.live && options.saveOnExit) saveGame();
+  finishSaves();
+  if (gameSave.live) reportSaveOutcome(false);
   shutDown();
   return status;
 }

@@ -8,8 +8,9 @@ bool initGame();
 // The windowed start-up that the game, its display tests and its benchmarks
 // share, in this order: the video driver pinned to X11 unless the player
 // chose one, SDL without its parachute, initGame, the backdrop texture and
-// the first sector. False when initGame failed (its line is on stderr).
-bool startWindowedGame();
+// the first sector
+// (none for a continued game: its world comes from the save). False when initGame failed (its line is on stderr).
+bool startWindowedGame(bool firstSector = true);
 struct GameOptions;
 
 // The main function's body: start-up, world, loop, shut-down. Returns the exit status.

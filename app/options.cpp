@@ -9,8 +9,12 @@ static const char usageText[] =
     "usage: quarrow [OPTION]\n"
     "Walk an endless land, reshape it and reach the goals. Escape quits;\n"
     "F1 or H shows the controls, P pauses, F12 saves a screenshot, C calms\n"
-    "the picture.\n"
+    "the picture, F5 saves the game. A game ends with its save, in\n"
+    "$XDG_DATA_HOME/quarrow/ (~/.local/share/quarrow/), the newest ten kept.\n"
     "\n"
+    "  --continue       go on with the newest saved game\n"
+    "  --continue=FILE  go on with the game saved in FILE\n"
+    "  --save-on-exit=no  do not save the game when it ends (F5 still saves)\n"
     "  --record FILE    play and record a demo into FILE (written as FILE.part\n"
     "                   until the game ends)\n"
     "  --force          with --record: replace FILE if it exists\n"
@@ -24,9 +28,9 @@ static const char usageText[] =
     "\n"
     "Exit status: 0 when the game ends normally (or a demo ends where it was\n"
     "recorded), 1 when the display or the font cannot be had, 2 for a bad\n"
-    "command line or demo file, 3 when a demo ends in another world than recorded,\n"
-    "4 when the recording could not be saved in full, 5 when the output could not\n"
-    "be written.\n";
+    "command line, demo file or save, 3 when a demo ends in another world than\n"
+    "recorded, 4 when the recording could not be saved in full, 5 when the\n"
+    "output could not be written.\n";
 
 static int badUsage(const char* what, const char* option) {
   std::fprintf(stderr, "quarrow: %s '%s'\n%s", what, option, usageText);
@@ -81,6 +85,16 @@ int parseOptions(int argc, char** argv, GameOptions* options) {
       options->hold = true;
       continue;
     }
+    if (std::strcmp(arg, "--continue") == 0 || std::strncmp(arg, "--continue=", 11) == 0) {
+      if (arg[10] == '=' && arg[11] == '\0') return badUsage("a file name must follow", "--continue=");
+      options->continueGame = true;
+      options->savePath = arg[10] == '=' ? arg + 11 : "";
+      continue;
+    }
+    if (std::strcmp(arg, "--save-on-exit=no") == 0 || std::strcmp(arg, "--save-on-exit=yes") == 0) {
+      options->saveOnExit = arg[15] == 'y';
+      continue;
+    }
     static const struct {
       const char* name;
       GameOptions::Mode mode;
@@ -113,5 +127,10 @@ int parseOptions(int argc, char** argv, GameOptions* options) {
     return badUsage("this option goes with --record:", "--force");
   if (options->hold && options->mode != GameOptions::PlayDemo)
     return badUsage("this option goes with --play:", "--hold");
+  // A demo plays from where it was recorded (a continued game's recording
+  // holds its save); a continued game may be recorded.
+  if (options->continueGame && (options->mode == GameOptions::PlayDemo || options->mode == GameOptions::TimeDemo))
+    return badUsage("--continue goes with no demo played back, not with",
+                    options->mode == GameOptions::PlayDemo ? "--play" : "--timedemo");
   return -1;
 }

@@ -29,6 +29,7 @@ bool keysWanted = true;
 bool helpShown = false;
 bool screenshotWanted = false;  // the frame planned last captures for a screenshot
 bool pauseWanted = false;       // ... for the pause
+bool saveWanted = false;        // F5 was pressed: the game saves after this pass
 OverlayImage helpPanels[modeCount];
 OverlayImage pausedSign;
 std::vector<Notice> notices;
@@ -164,6 +165,7 @@ bool runPause(const volatile std::sig_atomic_t& terminationRequested) {
 
 void startPlayerKeys(bool wanted) {
   keysWanted = wanted;
+  saveWanted = false;
   overlayPlan = OverlayPlan();
 }
 
@@ -190,6 +192,7 @@ void planOverlays() {
   }
   screenshotWanted = (requests & RequestScreenshot) != 0;
   pauseWanted = (requests & RequestPause) != 0;
+  if (requests & RequestSave) saveWanted = true;
   planNotices();
   overlayPlan.capture = screenshotWanted || pauseWanted ? &captured : nullptr;
 }
@@ -201,6 +204,12 @@ bool afterFrameShown(const volatile std::sig_atomic_t& terminationRequested) {
   if (!pauseWanted) return true;
   pauseWanted = false;
   return runPause(terminationRequested);
+}
+
+bool takeSaveRequest() {
+  const bool wanted = saveWanted;
+  saveWanted = false;
+  return wanted;
 }
 
 void stopPlayerKeys() {

@@ -31,5 +31,7 @@ const double recordingNoticeSeconds = 4;
 // clock, unless a test sets one of its own to step through a notice's time
 // without waiting it out (nullptr gives the monotonic clock back).
 void setNoticeClock(double (*clock)());
+// Once the pass is made: whether F5 asked for a save since the last call.
+bool takeSaveRequest();
 // At shut-down, with the GL context: frees the textures and fonts.
 void stopPlayerKeys();

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "app/gameState.h"
+#include "app/pass.h"
 #include "app/world.h"
 #include "buildInfo.h"
 #include "demo/demo.h"
+#include "demo/save.h"
 #include "demo/sha256.h"
+#include "demo/stateDigest.h"
 #include "random/mtrand.h"
 #include "render/frameState.h"
 #include "shapes/entities.h"
@@ -34,6 +37,11 @@ static const char usageText[] =
     "usage: quarrow-world startup\n"
     "       quarrow-world walk 'STEP;STEP;...'\n"
     "       quarrow-world play DEMO     play a recorded demo without a window\n"
+    "       quarrow-world save DEMO N SAVE\n"
+    "                                   play the first N passes of DEMO and save the game\n"
+    "       quarrow-world continue SAVE [DEMO [FROM]]\n"
+    "                                   continue a saved game, playing DEMO's passes\n"
+    "                                   from pass FROM (1 unless given) on\n"
     "       quarrow-world --help        show this help and exit\n"
     "       quarrow-world --version     show the version and exit\n"
     "steps, applied in order after start-up:\n"
@@ -45,8 +53,8 @@ static const char usageText[] =
     "  the square COL, ROW +- RADIUS must lie inside the 100 x 100 window\n"
     "Exit status: 0 when the world was printed (after play: the world is the one\n"
     "recorded), 2 for a command line, step or demo file it does not take, 3 when\n"
-    "a demo ends in another world than recorded, 5 when the output could not be\n"
-    "written.\n";
+    "a demo ends in another world than recorded or a save restores another\n"
+    "world than it was saved with, 5 when the output could not be written.\n";
 
 // A command line the inspector does not take: what it rejects, then the
 // usage on stderr, status 2.
@@ -350,6 +358,14 @@ static int playDemoFile(const char* path) {
     return 2;
   }
   startWorldHeadless();
+  // A continued game's recording plays from the save it starts from.
+  if (!demo.startSave().empty()) {
+    const SaveStatus status = restoreSave(demo.startSave(), nullptr, &error);
+    if (status != SaveStatus::Ok) {
+      std::fprintf(stderr, "quarrow-world: demo %s: the saved game it starts from: %s\n", path, error.c_str());
+      return status == SaveStatus::Differs ? 3 : 2;
+    }
+  }
   const DemoPlayback playback = playDemoHeadless(demo, countingFrame);
   if (!playback.error.empty()) {
     std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, playback.error.c_str());
@@ -363,6 +379,97 @@ static int playDemoFile(const char* path) {
   return status;
 }
 
+// Skips the first `passes` passes of an open demo; false with the reason
+// when it holds fewer.
+static bool skipPasses(DemoReader& demo, long passes, const char* path) {
+  DemoPass pass;
+  std::string error;
+  for (long i = 0; i < passes; ++i) {
+    if (!demo.next(&pass, &error)) {
+      std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path,
+                   error.empty() ? ("it holds only " + std::to_string(i) + " passes").c_str() : error.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Plays the first N passes of a demo headless and saves the game after them.
+static int saveAfter(const char* path, const char* count, const char* savePath) {
+  int32_t n = 0;
+  if (!parseInt(count, &n) || n < 0) return usage("bad pass count", count);
+  DemoReader demo;
+  std::string error;
+  if (!demo.open(path, &error)) {
+    std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
+    return 2;
+  }
+  startWorldHeadless();
+  DemoPass pass;
+  inputSource = playbackSource(&pass);
+  for (long i = 0; i < n && !quitRequested; ++i) {
+    if (!demo.next(&pass, &error)) {
+      std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path,
+                   error.empty() ? ("it holds only " + std::to_string(i) + " passes").c_str() : error.c_str());
+      return 2;
+    }
+    runPass(advanceFrameState);
+    if (worldDigest() != pass.digest) {
+      std::fprintf(stderr, "quarrow-world: demo %s: the world differs from the recording from pass %ld on\n", path,
+                   i + 1);
+      return 3;
+    }
+  }
+  std::string bytes;
+  if (!takeSave(SavePointer(), &bytes, &error) || !writeSaveFile(savePath, bytes, &error)) {
+    std::fprintf(stderr, "quarrow-world: cannot save: %s\n", error.c_str());
+    return 2;
+  }
+  std::fprintf(stderr, "quarrow-world: saved after pass %d in %s (%zu bytes, digest %016llx)\n", n, savePath,
+               bytes.size(), static_cast<unsigned long long>(savedDigest(bytes)));
+  return 0;
+}
+
+// Restores a save (refusing it as the game does), plays a demo on from it
+// if one is given, and prints the world.
+static int continueSave(const char* savePath, const char* path, const char* from) {
+  int32_t first = 1;
+  if (from != nullptr && (!parseInt(from, &first) || first < 1)) return usage("bad first pass", from);
+  std::string bytes, error;
+  SaveStatus status = readSaveFile(savePath, &bytes, &error);
+  if (status == SaveStatus::Ok) {
+    // The world the save replaces must exist: its meshes are reused or freed.
+    startWorldHeadless();
+    status = restoreSave(bytes, nullptr, &error);
+  }
+  if (status != SaveStatus::Ok) {
+    std::fprintf(stderr, "quarrow-world: save %s: %s\n", savePath, error.c_str());
+    return status == SaveStatus::Differs ? 3 : 2;
+  }
+  std::fprintf(stderr, "quarrow-world: save %s: continued at level %d (digest %016llx)\n", savePath, level,
+               static_cast<unsigned long long>(worldDigest()));
+  int verdict = 0;
+  if (path != nullptr) {
+    DemoReader demo;
+    if (!demo.open(path, &error)) {
+      std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
+      return 2;
+    }
+    if (!skipPasses(demo, first - 1, path)) return 2;
+    const DemoPlayback playback = playDemoHeadless(demo, countingFrame);
+    if (!playback.error.empty()) {
+      std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, playback.error.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "quarrow-world: demo %s: %ld passes from pass %d, level %d\n", path, playback.played, first,
+                 level);
+    const long differing = playback.firstDiffering == 0 ? 0 : playback.firstDiffering + first - 1;
+    verdict = printDemoVerdict(stderr, "quarrow-world", path, "", demo, differing, playback.finalDigest);
+  }
+  printState();
+  return verdict;
+}
+
 static int run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(usageText, stdout);
@@ -373,6 +480,9 @@ static int run(int argc, char** argv) {
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "play") == 0) return playDemoFile(argv[2]);
+  if (argc == 5 && std::strcmp(argv[1], "save") == 0) return saveAfter(argv[2], argv[3], argv[4]);
+  if (argc >= 3 && argc <= 5 && std::strcmp(argv[1], "continue") == 0)
+    return continueSave(argv[2], argc > 3 ? argv[3] : nullptr, argc > 4 ? argv[4] : nullptr);
   bool walk = argc == 3 && std::strcmp(argv[1], "walk") == 0;
   if (!walk && !(argc == 2 && std::strcmp(argv[1], "startup") == 0)) return badCommandLine(argc, argv);
   std::vector<Step> steps;

@@ -26,8 +26,15 @@
 
 #include "input/inputSource.h"
 
-const int demoFormatVersion = 1;
-const int maxDemoMotions = 4096;  // motion events of one pass; more means a broken file
+// Format 2 is a recording of a continued game: the save it starts from
+// follows the header, as "save <bytes> <lines>" and then <lines> lines
+// "s <base64>" of at most demoSaveLineBytes bytes of the save each (the
+// last one the rest), before the first pass. A recording of a fresh game is
+// written in format 1, as before; both are read.
+const int demoFormatVersion = 2;
+const int freshDemoFormatVersion = 1;
+const size_t demoSaveLineBytes = 3072;  // 4,096 characters of base64, well within a record's line
+const int maxDemoMotions = 4096;        // motion events of one pass; more means a broken file
 
 // The longest line a record can take, newline excluded: a pass with
 // maxDemoMotions events and every number at its widest ("p", a 10-digit pass
@@ -71,6 +78,10 @@ public:
 
   // What the check found, once open succeeded.
   const std::string& gameVersion() const { return gameVersion_; }
+  // The save a recording of a continued game starts from; empty for a
+  // recording of a fresh game. Decoded only: the caller restores it (and
+  // the restore checks it whole).
+  const std::string& startSave() const { return save_; }
   long passes() const { return passes_; }                // whole passes, at least 1
   bool complete() const { return complete_; }            // the trailer was there
   bool stopped() const { return stopped_; }              // open ended by the stop flag
@@ -86,6 +97,7 @@ private:
   LineEnd skipLine();
   bool fill();
   bool check(std::string* error);
+  bool readStartSave(size_t* lineNumber, std::string* error);
   void close();
   void restart();
 
@@ -101,6 +113,8 @@ private:
   off_t passesStart_ = 0;  // where the first record after the header begins
   long handedOut_ = 0;
   std::string gameVersion_;
+  std::string save_;
+  size_t headerLines_ = 1;  // the header and the save's lines
   long passes_ = 0;
   bool complete_ = false;
   uint64_t finalDigest_ = 0;
@@ -109,6 +123,7 @@ private:
 // A whole demo in memory: for tools and tests with small demos.
 struct Demo {
   std::string gameVersion;
+  std::string save;  // the save a continued game's recording starts from, or empty
   std::vector<DemoPass> passes;
   bool complete = false;     // the trailer was there
   uint64_t finalDigest = 0;  // from the trailer, or the last pass's digest
@@ -131,9 +146,10 @@ public:
   // `path`.part that is not a regular file or that another game holds
   // locked; refuses an existing `path` or `path`.part unless `overwrite`
   // (saying how many whole passes such a .part holds; `stop` may end that
-  // count, as it ends DemoReader::open).
+  // count, as it ends DemoReader::open). A recording of a continued game
+  // holds `startSave`, the save it starts from (format 2).
   bool open(const std::string& path, bool overwrite, std::string* error,
-            const volatile std::sig_atomic_t* stop = nullptr);
+            const volatile std::sig_atomic_t* stop = nullptr, const std::string& startSave = std::string());
   // Appends one pass. Once a write has failed, returns false: the first
   // time with the reason in `error`; the recording has stopped then, and
   // the file keeps the passes before. A .part removed or moved meanwhile is

@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "buildInfo.h"
+#include "demo/base64.h"
+#include "demo/save.h"
 
 static const char demoMagic[] = "QUARROW-DEMO";
 
@@ -112,7 +114,7 @@ bool parsePass(const std::string& line, long expected, DemoPass* pass, std::stri
 }
 
 // The header: the magic word, the format version and the game version.
-bool parseHeader(const std::string& line, std::string* gameVersion, std::string* why) {
+bool parseHeader(const std::string& line, std::string* gameVersion, long long* formatVersion, std::string* why) {
   Fields f(line);
   std::string tag;
   long long version = 0;
@@ -124,6 +126,7 @@ bool parseHeader(const std::string& line, std::string* gameVersion, std::string*
   if (!f.word(gameVersion) || !f.atEnd()) return fail(why, atLine(1, "bad header"));
   for (char c : *gameVersion)
     if (c < '!' || c > '~') return fail(why, atLine(1, "bad header"));
+  *formatVersion = version;
   return true;
 }
 
@@ -152,6 +155,8 @@ void DemoReader::restart() {
   passesStart_ = 0;
   handedOut_ = 0;
   gameVersion_.clear();
+  save_.clear();
+  headerLines_ = 1;
   passes_ = 0;
   complete_ = false;
   finalDigest_ = 0;
@@ -269,12 +274,15 @@ bool DemoReader::check(std::string* error) {
   if (end == TooLong) return fail(error, atLine(1, "bad header"));
   if (line.find('\0') != std::string::npos) return fail(error, atLine(1, "not text"));
   std::string why;
-  if (!parseHeader(line, &gameVersion_, &why)) {
+  long long version = 0;
+  if (!parseHeader(line, &gameVersion_, &version, &why)) {
     if (end == Unterminated) return fail(error, atLine(1, "cut off in the middle of the header"));
     return fail(error, why);
   }
   passesStart_ = off_t(line.size() + 1);
   size_t lineNumber = 1;
+  if (version >= 2 && !readStartSave(&lineNumber, error)) return false;
+  headerLines_ = lineNumber;
   long escapePass = 0;  // the pass that held Escape, which ends a game
   DemoPass pass;
   const std::string tooLong = "longer than any record (at most " + std::to_string(maxDemoLineBytes) + " bytes)";
@@ -340,6 +348,39 @@ bool DemoReader::check(std::string* error) {
   return true;
 }
 
+// The save a continued game's recording starts from, line by line: each
+// line is decoded as it is read, and the save may be no longer than the
+// largest the game reads, so what the reader holds stays bounded.
+bool DemoReader::readStartSave(size_t* lineNumber, std::string* error) {
+  std::string& line = line_;
+  LineEnd end = readLine(&line);
+  ++*lineNumber;
+  if (end == Failed) return fail(error, std::strerror(readErrno_));
+  if (end != Whole) return fail(error, atLine(*lineNumber, "cut off before the saved game it starts from"));
+  Fields f(line);
+  std::string tag;
+  long long bytes = 0, lines = 0;
+  f.word(&tag);
+  if (tag != "save" || !f.integer(1, (long long)maxSaveBytes, &bytes) || !f.integer(1, INT32_MAX, &lines) ||
+      !f.atEnd() || lines != (bytes + (long long)demoSaveLineBytes - 1) / (long long)demoSaveLineBytes)
+    return fail(error, atLine(*lineNumber, "bad save record"));
+  passesStart_ += off_t(line.size() + 1);
+  save_.reserve(size_t(bytes));
+  for (long long k = 0; k < lines; ++k) {
+    end = readLine(&line);
+    ++*lineNumber;
+    if (end == Failed) return fail(error, std::strerror(readErrno_));
+    if (end != Whole) return fail(error, atLine(*lineNumber, "cut off in the saved game it starts from"));
+    const size_t before = save_.size();
+    const size_t expected = std::min(demoSaveLineBytes, size_t(bytes) - before);
+    if (line.compare(0, 2, "s ") != 0 || line.size() - 2 != (expected + 2) / 3 * 4 ||
+        !base64Decode(line.substr(2), &save_) || save_.size() - before != expected)
+      return fail(error, atLine(*lineNumber, "bad line of the saved game"));
+    passesStart_ += off_t(line.size() + 1);
+  }
+  return true;
+}
+
 bool DemoReader::next(DemoPass* pass, std::string* error) {
   if (handedOut_ >= passes_) return false;
   const LineEnd end = readLine(&line_);
@@ -349,7 +390,7 @@ bool DemoReader::next(DemoPass* pass, std::string* error) {
     return true;
   }
   if (end == Failed) return fail(error, std::strerror(readErrno_));
-  return fail(error, atLine(size_t(handedOut_) + 2, "the file changed while it was played"));
+  return fail(error, atLine(headerLines_ + size_t(handedOut_) + 1, "the file changed while it was played"));
 }
 
 bool DemoReader::open(const char* path, std::string* error, const volatile std::sig_atomic_t* stop) {
@@ -381,6 +422,7 @@ bool parseDemo(const std::string& text, Demo* demo, std::string* error) {
   DemoReader reader;
   if (!reader.openText(text, error)) return false;
   demo->gameVersion = reader.gameVersion();
+  demo->save = reader.startSave();
   demo->complete = reader.complete();
   demo->finalDigest = reader.finalDigest();
   DemoPass pass;
@@ -402,8 +444,16 @@ static std::string passLine(long number, const DemoPass& p) {
   return line + digest;
 }
 
-static std::string headerLine(const std::string& gameVersion) {
-  return std::string(demoMagic) + " " + std::to_string(demoFormatVersion) + " " + gameVersion + "\n";
+// The header, and for a continued game the save it starts from.
+static std::string headerLine(const std::string& gameVersion, const std::string& startSave) {
+  const int version = startSave.empty() ? freshDemoFormatVersion : demoFormatVersion;
+  std::string text = std::string(demoMagic) + " " + std::to_string(version) + " " + gameVersion + "\n";
+  if (startSave.empty()) return text;
+  const size_t lines = (startSave.size() + demoSaveLineBytes - 1) / demoSaveLineBytes;
+  text += "save " + std::to_string(startSave.size()) + " " + std::to_string(lines) + "\n";
+  for (size_t at = 0; at < startSave.size(); at += demoSaveLineBytes)
+    text += "s " + base64Encode(startSave.data() + at, std::min(demoSaveLineBytes, startSave.size() - at)) + "\n";
+  return text;
 }
 
 static std::string trailerLine(size_t passes, uint64_t digest) {
@@ -413,7 +463,7 @@ static std::string trailerLine(size_t passes, uint64_t digest) {
 }
 
 std::string demoText(const Demo& demo) {
-  std::string text = headerLine(demo.gameVersion);
+  std::string text = headerLine(demo.gameVersion, demo.save);
   for (size_t i = 0; i < demo.passes.size(); ++i) text += passLine(long(i) + 1, demo.passes[i]);
   if (demo.complete) text += trailerLine(demo.passes.size(), demo.finalDigest);
   return text;
@@ -458,7 +508,7 @@ static std::string partExists(const std::string& part, const volatile std::sig_a
 }
 
 bool DemoRecorder::open(const std::string& path, bool overwrite, std::string* error,
-                        const volatile std::sig_atomic_t* stop) {
+                        const volatile std::sig_atomic_t* stop, const std::string& startSave) {
   path_ = path;
   part_ = path + ".part";
   overwrite_ = overwrite;
@@ -501,7 +551,7 @@ bool DemoRecorder::open(const std::string& path, bool overwrite, std::string* er
   std::string why;
   if (ftruncate(fd_, 0) != 0) {
     why = part + ": " + std::strerror(errno);
-  } else if (writeWhole(headerLine(QUARROW_VERSION), &why)) {
+  } else if (writeWhole(headerLine(QUARROW_VERSION, startSave), &why)) {
     return true;
   }
   discard();

@@ -14,7 +14,7 @@ int DemoSession::prepare(const volatile std::sig_atomic_t* stop) {
     return demo_.stopped() ? 0 : 2;
   }
   if (recording()) {
-    if (!recorder_.open(options_.demoPath, options_.force, &error, stop)) {
+    if (!recorder_.open(options_.demoPath, options_.force, &error, stop, startSave_)) {
       std::fprintf(stderr, "quarrow: cannot record into %s: %s\n", path, error.c_str());
       return 2;
     }

@@ -24,6 +24,11 @@ public:
   bool stoppedEarly() const { return stoppedEarly_; }
   long played() const { return played_; }
 
+  // A continued game: its recording holds `save`, the save it starts from.
+  void continueFrom(const std::string& save) { startSave_ = save; }
+  // The save the demo played back starts from (a continued game's
+  // recording), or empty.
+  const std::string& playedStartSave() const { return demo_.startSave(); }
   // Loads the demo to play or opens the recording, before anything starts.
   // Returns the status the run ends with, after one line on stderr: 2 for a
   // bad file, 0 when `stop` was set while the demo was checked ("stopped
@@ -78,6 +83,7 @@ private:
   long played_ = 0;            // passes of it played
   std::string readError_;      // set when the demo stopped reading as it did
   DemoRecorder recorder_;      // the demo being recorded
+  std::string startSave_;      // the save a continued game's recording starts from
   DemoPass capture_;           // the raw input of the pass under way
   long firstDiffering_ = 0;    // first played pass whose digest differs, 0 while all agree
   bool stoppedEarly_ = false;  // Escape or a signal ended playback before its end

@@ -168,3 +168,31 @@ static uint16_t heldBrowserKeys() { return uint16_t(browserKeys()); }
 static const InputSource browserSource = {beginBrowserPass, nextBrowserMotion, warpBrowserPointer, heldBrowserKeys};
 
 const InputSource* sdlInputSource() { return &browserSource; }
+
+// A save holds the pointer as classic SDL would hold it and whether a warp
+// is still to be reported, the same on every platform.
+void sdlPointerForSave(int* x, int* y, bool* warpPending) {
+  *x = pointerX;
+  *y = pointerY;
+  *warpPending = !warps.empty();
+}
+
+// A continued game: the pointer is where the save says, the page's moves so
+// far and its presses are dropped, and a pending warp is reported again.
+void resumeSdlPointer(int x, int y, bool warpBack, void (*)(unsigned)) {
+  dropSdlEvents();
+  int moves[3 * 256];
+  while (takeBrowserMoves(moves, 256) > 0) {
+  }
+  forgetBrowserPresses();
+  pointerX = clampTo(x, screenWidth);
+  pointerY = clampTo(y, screenHeight);
+  started = true;
+  waiting.clear();
+  nextWaiting = 0;
+  warps.clear();
+  if (warpBack) warpBrowserPointer(mouseCentreX, mouseCentreY);
+}
+
+// The page saves between passes on its own; the desktop's F5 is not its key.
+bool takeSaveKeyBetweenPasses() { return false; }

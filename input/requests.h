@@ -13,6 +13,7 @@ enum PlayerRequest : unsigned {
   RequestClose = 8,       // the window manager's close button
   RequestRedraw = 16,     // the window was uncovered
   RequestCalm = 32,       // the calm picture on or off
+  RequestSave = 64,       // save the game now (F5)
 };
 
 // Called by an input source for each request it finds.

@@ -79,6 +79,13 @@ static int eventsAtReading = 0;   // events waiting at this pass's button readin
 static int eventsDrained = 0;     // events drained in this pass so far
 static int motionsGiven = 0;      // motions handed to sampling in this pass so far
 static bool haveKeyboard = true;  // the window has the keyboard focus (no event says so at start-up on classic SDL)
+// The pointer as the game last saw it (at the pass's reading or in its last
+// motion), and the warp asked for whose motion has not come yet: what a
+// save holds of the source.
+static int seenX = 0, seenY = 0;
+static int savePressesTaken = 0;  // F5 presses seen waiting between passes, not yet drained
+static bool warpAsked = false;
+static int warpX = 0, warpY = 0;
 
 void startSdlInput() {
   const SDL_version* linked = SDL_Linked_Version();
@@ -88,6 +95,9 @@ void startSdlInput() {
   lateButtons = 0;
   eventsAtReading = eventsDrained = motionsGiven = 0;
   haveKeyboard = true;
+  seenX = seenY = 0;
+  warpAsked = false;
+  savePressesTaken = 0;
 }
 
 bool sdlIsCompat() { return compat; }
@@ -144,12 +154,20 @@ static uint16_t boundKeysDownInX() {
 }
 
 // The requests of the keys the game keeps for itself: F1 or H the help, P
-// the pause, F12 a screenshot, C the calm picture.
+// the pause, F12 a screenshot, C the calm picture, F5 a save.
 static void noteKeyRequest(SDLKey key) {
   if (key == SDLK_F1 || key == SDLK_h) noteRequest(RequestHelp);
   if (key == SDLK_p) noteRequest(RequestPause);
   if (key == SDLK_F12) noteRequest(RequestScreenshot);
   if (key == SDLK_c) noteRequest(RequestCalm);
+  if (key == SDLK_F5) {
+    // A press already taken between the passes is not taken again.
+    if (savePressesTaken > 0) {
+      --savePressesTaken;
+    } else {
+      noteRequest(RequestSave);
+    }
+  }
 }
 
 // One drained event that is no motion: keys arm and disarm, presses are
@@ -215,6 +233,17 @@ static void beginSdlPass(int* pointerX, int* pointerY, uint8_t* buttons) {
   lateButtons = 0;
   eventsDrained = 0;
   motionsGiven = 0;
+  seenX = *pointerX;
+  seenY = *pointerY;
+}
+
+// Each motion handed to sampling moves the pointer the game knows of; the
+// one that lands where a warp was asked to go brings that warp.
+static bool seeMotion(const MotionEvent* m) {
+  seenX = m->x;
+  seenY = m->y;
+  if (warpAsked && m->x == warpX && m->y == warpY) warpAsked = false;
+  return true;
 }
 
 // Classic SDL's relative motion for an event at (x, y); false when classic
@@ -243,15 +272,69 @@ static bool nextSdlMotion(MotionEvent* motion) {
     motion->y = event.motion.y;
     motion->xrel = event.motion.xrel;
     motion->yrel = event.motion.yrel;
-    if (!compat) return ++motionsGiven, true;
+    if (!compat) {
+      ++motionsGiven;
+      return seeMotion(motion);
+    }
     SDL_Event next;
     if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 1 && leavesWindow(next)) continue;
-    if (rebuildMotion(motion)) return ++motionsGiven, true;
+    if (rebuildMotion(motion)) {
+      ++motionsGiven;
+      return seeMotion(motion);
+    }
   }
   return false;
 }
 
-static void warpSdlPointer(int x, int y) { SDL_WarpMouse(Uint16(x), Uint16(y)); }
+static void warpSdlPointer(int x, int y) {
+  warpAsked = true;
+  warpX = x;
+  warpY = y;
+  SDL_WarpMouse(Uint16(x), Uint16(y));
+}
+
+bool takeSaveKeyBetweenPasses() {
+  SDL_PumpEvents();
+  static SDL_Event waiting[1024];
+  const int n = SDL_PeepEvents(waiting, 1024, SDL_PEEKEVENT, SDL_ALLEVENTS);
+  int presses = 0;
+  bool focus = haveKeyboard;
+  for (int i = 0; i < n; ++i) {
+    if (waiting[i].type == SDL_ACTIVEEVENT && (waiting[i].active.state & SDL_APPINPUTFOCUS))
+      focus = waiting[i].active.gain != 0;
+    if (waiting[i].type == SDL_KEYDOWN && waiting[i].key.keysym.sym == SDLK_F5 && focus) ++presses;
+  }
+  if (presses <= savePressesTaken) return false;
+  savePressesTaken = presses;
+  return true;
+}
+
+void sdlPointerForSave(int* x, int* y, bool* warpPending) {
+  *x = seenX;
+  *y = seenY;
+  *warpPending = warpAsked;
+}
+
+void resumeSdlPointer(int x, int y, bool warpBack, void (*pause)(unsigned milliseconds)) {
+  // As the pause ends (app/playerKeys.cpp): on the classic library the
+  // warp's motion comes at a later pump.
+  SDL_WarpMouse(Uint16(x), Uint16(y));
+  for (int tries = 0; tries < 20; ++tries) {
+    drainSdlEvents();
+    int nowX = 0, nowY = 0;
+    SDL_GetMouseState(&nowX, &nowY);
+    if (nowX == x && nowY == y) break;
+    pause(5);
+  }
+  forgetSdlPresses();
+  seenX = x;
+  seenY = y;
+  // Where classic SDL measures the next motion from.
+  lastX = clampTo(x, screenWidth);
+  lastY = clampTo(y, screenHeight);
+  warpAsked = false;
+  if (warpBack) warpSdlPointer(mouseCentreX, mouseCentreY);
+}
 
 // The keys down in SDL's key state that count (see the top of the file).
 static uint16_t armedKeysDown() {

@@ -20,3 +20,18 @@ bool drainSdlEvents();
 // Forgets the presses latched for the next pass, for a game that resumes
 // after a pause: what was pressed while it stood still does not act.
 void forgetSdlPresses();
+// What a save holds of the source: where the game last saw the pointer, and
+// whether a warp it asked for has not brought its motion yet (the warp back
+// to the window centre while walking).
+void sdlPointerForSave(int* x, int* y, bool* warpPending);
+// A continued game's input starts as a game resumes from the pause: the
+// pointer is sent to (x, y), where the save says it was; the motions of the
+// window's opening and of that warp are drained and dropped (waiting with
+// `pause` while the warp has not arrived), the presses made so far are
+// forgotten, and a warp back that was pending is asked for again.
+void resumeSdlPointer(int x, int y, bool warpBack, void (*pause)(unsigned milliseconds));
+// Between two passes of a live game: whether F5 was pressed since the last
+// pass (pumping the events, taking none). A press found here is a save of
+// the game as the last pass left it, and does not ask again in the pass
+// that drains it.
+bool takeSaveKeyBetweenPasses();

@@ -32,6 +32,7 @@ inline constexpr ControlRow helpRows[] = {
     {"P", "pause or go on", "same", "same"},
     {"F12", "save a screenshot", "same", "same"},
     {"C", "calm picture on or off (no blinking, shaking or flashes)", "same", "same"},
+    {"F5", "save the game", "same", "same"},
 };
 
 // Every key that the game or its page gives a meaning, in one list, so that
@@ -67,7 +68,8 @@ inline constexpr KeyUse allKeys[] = {
     {"F2", InPage, "save a screenshot"},
     {"F", InPage, "fullscreen on or off"},
     {"C", Everywhere, "calm picture on or off"},
-    // Saving the game, to come; its key in the page is yet to be chosen.
+    // Saving the game (demo/save.h), never recorded either; the page's
+    // key for it is yet to be chosen.
     {"F5", OnDesktop, "save the game"},
 };
 

@@ -9,7 +9,7 @@
 #              headless tests (leaks included), with the short soak
 #   replay     the same scripted player ends in the same world in every build
 #              type, and the golden demos in the Debug build
-#   fuzz       a bounded fuzzing of the demo reader
+#   fuzz       a bounded fuzzing of the demo reader and of the save reader
 #   cross      the world inspector built with Clang, for arm64 and for 32-bit
 #              x86 gives the GCC build's output byte for byte
 #   clang      the headless tests built with Clang
@@ -98,7 +98,7 @@ stage_replay() {
   ctest --preset debug
 }
 
-stage_fuzz() { bash "$root/scripts/fuzz-demo.sh" 30; }
+stage_fuzz() { bash "$root/scripts/fuzz-demo.sh" 30 && bash "$root/scripts/fuzz-save.sh" 30; }
 
 # The world is the same on every compiler and processor: scripts/cross-check.sh
 # builds quarrow-world alone (no SDL, GL or font looked for) with GCC, Clang,

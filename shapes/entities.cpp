@@ -146,6 +146,23 @@ static void clearWorldEntities() {
 // wraps, the same in every build.
 static int32_t seedOf(double worldPosition) { return int32_t(uint32_t(int64_t(std::fabs(worldPosition) * 1000))); }
 
+// Grows the skeleton and the blob of `entity` (its kind set) into slot n
+// from its growth key: the skeleton, then the mesh from the subdivided cube,
+// its palettes (whose key keeps the growth key), the shaping and the slopes.
+static void growBlob(int n, Entity* entity, int32_t seedX, int32_t seedZ) {
+  entities[n] = entity;
+  const BlobRecipe& recipe = worldRecipes[entity->kind];
+  entity->skeleton = generateSkeleton(seedX, seedZ, recipe.baseSteps, recipe.stepRange, recipe.skeletonScale);
+  Mesh* mesh = takeSubdividedCube();
+  entityMeshes[n] = mesh;
+  generatePalettes(mesh, seedX, seedZ, 2, true);
+  if (recipe.sphereRadius != 0) spherize(mesh, recipe.sphereRadius);
+  pullToSkeleton(mesh, recipe.pullCount, entity->skeleton);
+  computeAllSlopes(mesh);
+  computeCentroid(mesh);
+  entity->mesh = mesh;
+}
+
 // Grows the entity of one placement cell into slot n. The seeds come from the
 // cell's world position (2 x origin + render coordinate), so the same place
 // always grows the same blob, and cells mirrored about world column or row 50
@@ -160,18 +177,20 @@ static void growWorldEntity(int n, const TerrainCell& cell) {
   entity->x = cell.x;
   entity->z = cell.z;
   entity->angle = 0;  // kinds 0 and 2 stand as grown until the player turns them
-  entities[n] = entity;
-  const BlobRecipe& recipe = worldRecipes[entity->kind];
-  entity->skeleton = generateSkeleton(seedX, seedZ, recipe.baseSteps, recipe.stepRange, recipe.skeletonScale);
-  Mesh* mesh = takeSubdividedCube();
-  entityMeshes[n] = mesh;
-  generatePalettes(mesh, seedX, seedZ, 2, true);
-  if (recipe.sphereRadius != 0) spherize(mesh, recipe.sphereRadius);
-  pullToSkeleton(mesh, recipe.pullCount, entity->skeleton);
-  computeAllSlopes(mesh);
-  computeCentroid(mesh);
-  placeOnTerrain(entity, mesh, entity->x, entity->z);
-  entity->mesh = mesh;
+  growBlob(n, entity, seedX, seedZ);
+  placeOnTerrain(entity, entity->mesh, entity->x, entity->z);
+}
+
+void emptyWorldEntities() { clearWorldEntities(); }
+
+void regrowEntity(int slot, int32_t kind, int32_t seedX, int32_t seedZ, float x, float y, float z, float angle) {
+  Entity* entity = new Entity();
+  entity->kind = kind;
+  entity->x = x;
+  entity->y = y;
+  entity->z = z;
+  entity->angle = angle;
+  growBlob(slot, entity, seedX, seedZ);
 }
 
 // Replaces every world entity with new ones on the highest placement cells

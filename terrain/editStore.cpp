@@ -33,7 +33,11 @@ static void destroyNode(EditTrieNode* node) {
 TerrainEditStore::TerrainEditStore() : root(nullptr), cachedColBlock(-1), cachedRowBlock(-1), cachedNode(nullptr) {}
 
 // Runs at process exit: the store owns its whole trie.
-TerrainEditStore::~TerrainEditStore() {
+TerrainEditStore::~TerrainEditStore() { clear(); }
+
+void TerrainEditStore::clear() {
+  cachedColBlock = cachedRowBlock = -1;
+  cachedNode = nullptr;
   if (root == nullptr) return;
   destroyNode(root);
   delete root;

@@ -47,6 +47,9 @@ public:
   void forEachLeaf(void (*visit)(const EditCell& cell, void* context), void* context) const;
   // The number of stored cells.
   long leafCount() const;
+  // Forgets every cell and frees the trie: a continued game replaces the
+  // store with the saved one.
+  void clear();
 
   EditTrieNode* root;  // none until the first put
 

@@ -1,6 +1,8 @@
 #include "tests/soak/harness.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "app/gameState.h"
 #include "app/pass.h"
 #include "app/world.h"
+#include "demo/demo.h"
+#include "demo/save.h"
 #include "demo/stateDigest.h"
 #include "input/commandQueue.h"
 #include "input/inputSource.h"
@@ -47,11 +51,24 @@ struct Segment {
 };
 }  // namespace
 
+static std::string freshStart;  // a save of the world as startSoakWorld left it
+
 void startSoakWorld() {
   static bool started = false;
   if (started) return;
   started = true;
   startWorldHeadless();
+  std::string error;
+  if (!takeSave(SavePointer(), &freshStart, &error)) std::abort();
+}
+
+void restartSoakWorld() {
+  startSoakWorld();
+  std::string error;
+  if (restoreSave(freshStart, nullptr, &error) != SaveStatus::Ok) {
+    std::fprintf(stderr, "restartSoakWorld: %s\n", error.c_str());
+    std::abort();
+  }
 }
 
 static bool finite(float v) { return std::isfinite(v); }
@@ -221,7 +238,7 @@ static uint16_t soakKeys() { return playerSegment->keys; }
 
 static const InputSource soakSource = {soakBegin, soakMotion, soakWarp, soakKeys};
 
-SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery) {
+SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery, Demo* record) {
   startSoakWorld();
   SoakResult result;
   Dice dice{seed};
@@ -229,6 +246,8 @@ SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery) {
   playerDice = &dice;
   playerSegment = &seg;
   inputSource = &soakSource;
+  DemoPass capture;
+  if (record) inputSource = recordingSource(&soakSource, &capture);
   int lastOriginX = originX, lastOriginZ = originZ, lastSeed = playerShapeSeed;
   // Each pass is the game's own pass, its frame making only its changes to the state.
   for (long pass = 0; pass < passes; ++pass) {
@@ -236,6 +255,10 @@ SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery) {
     if (segmentFirstPass) seg = chooseSegment(dice);
     const int modeBefore = interactionMode;
     runPass(advanceFrameState);
+    if (record) {
+      capture.digest = worldDigest();
+      record->passes.push_back(capture);
+    }
     --seg.passesLeft;
     if (flashActive) ++result.flashes;
     if ((seg.keys & (bit(KeyPageUp) | bit(KeyPageDown))) ||

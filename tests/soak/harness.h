@@ -18,8 +18,15 @@ struct SoakResult {
   uint64_t digest = 0;  // state digest after the last pass
 };
 
+struct Demo;
+
 // Starts the world headless (as the game does, without a window) once per process.
 void startSoakWorld();
+// Puts the world back to the fresh start startSoakWorld made (from a save of
+// it taken then), whatever ran since: edit store and random stream included.
+void restartSoakWorld();
 // Runs `passes` passes of the seeded player `seed`. With `fullChecksEvery` n,
 // every vertex of the world is checked for NaN every n passes (cheap checks run every pass).
-SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery);
+// With `record`, the input the player gave and the world's digest after
+// every pass are appended to it, as the game's recorder takes them.
+SoakResult runSoak(uint64_t seed, long passes, long fullChecksEvery, Demo* record = nullptr);

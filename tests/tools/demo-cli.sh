@@ -47,6 +47,9 @@ two demo modes|only one of --record, --play and --timedemo may be given, not als
 a forgotten file name|a file name must follow '--record', not '--help' (a name that starts with '-' is written --record=--help or ./--help)|--record --help
 an option after --play|a file name must follow '--play', not '--force' (a name that starts with '-' is written --play=--force or ./--force)|--play --force
 a dash after --timedemo|a file name must follow '--timedemo', not '-x' (a name that starts with '-' is written --timedemo=-x or ./-x)|--timedemo -x
+empty save name|a file name must follow '--continue='|--continue=
+--continue with --play|--continue goes with no demo played back, not with '--play'|--continue --play x
+--continue with --timedemo|--continue goes with no demo played back, not with '--timedemo'|--timedemo x --continue=y
 TABLE
 [ -e ./--help ] || [ -e ./--help.part ] && fail "--record --help recorded into a file named --help"
 # Written --NAME=VALUE, a name that starts with '-' is taken.
@@ -72,6 +75,28 @@ for args in --help --version; do
   [ "$(cat "$work/err")" = "quarrow: the output could not be written" ] || fail "$args under a limit: $(cat "$work/err")"
 done
 
+# Saves that cannot be continued: one line, status 2, before the window would
+# open; a cut one is moved aside, a newer one left where it is.
+export XDG_DATA_HOME=$work/data
+expect 2 "--continue with no save" --continue
+[ "$(head -n 1 "$work/err")" = "quarrow: no saved game to continue in $work/data/quarrow" ] ||
+  fail "--continue with no save: $(cat "$work/err")"
+expect 2 "--continue=missing" --continue="$work/missing.save"
+grep -qF "quarrow: save $work/missing.save: cannot open $work/missing.save: No such file or directory" "$work/err" ||
+  fail "--continue=missing: $(cat "$work/err")"
+printf 'QRWSAVE\032\001\000\000\000' >"$work/cut.save"
+expect 2 "--continue=cut" --continue="$work/cut.save"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "--continue=cut: more than one line: $(cat "$work/err")"
+grep -qF "quarrow: save $work/cut.save: cut off in its header (12 bytes); moved aside to $work/cut.save.broken" \
+  "$work/err" || fail "--continue=cut: $(cat "$work/err")"
+[ -e "$work/cut.save.broken" ] && [ ! -e "$work/cut.save" ] || fail "the cut save was not moved aside"
+printf 'QRWSAVE\032\011\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' >"$work/newer.save"
+expect 2 "--continue=newer" --continue="$work/newer.save"
+grep -qF "quarrow: save $work/newer.save: saved by a newer Quarrow (save format 9; this game reads format 1); left where it is" \
+  "$work/err" || fail "--continue=newer: $(cat "$work/err")"
+[ -e "$work/newer.save" ] || fail "the newer save was moved"
+unset XDG_DATA_HOME
+
 # Bad demo files: one line naming the file and what is wrong.
 printf 'QUARROW-DEMO 1 1.0.0\n' >"$work/header"
 : >"$work/empty"
@@ -90,7 +115,7 @@ done <<'TABLE'
 missing|No such file or directory
 empty|empty file
 garbage|not a Quarrow demo
-newer|format version 7, newer than this game reads (1)
+newer|format version 7, newer than this game reads (2)
 header|no pass recorded
 truncated|no pass recorded
 absurd|line 2: 99999999 motion events in one pass (at most 4096)

@@ -85,9 +85,12 @@ start_game() {
   xdotool mousemove "$(( expected_x + 512 ))" "$(( expected_y + 384 ))"
   # A watcher records the game's exit status in the folder, so any shell
   # function can tell whether it still runs and how it ended.
+  # Saves go to the game's own folder unless the caller names one
+  # (GAME_DATA_HOME), so that no test sees another's saves or the user's.
   (
     cd "$GAME_DIR" || exit 1
-    QUARROW_STEP_FIFO=$GAME_STEP_PIPE "$QUARROW_BIN" "$@" >stdout.txt 2>stderr.txt &
+    XDG_DATA_HOME="${GAME_DATA_HOME:-$GAME_DIR/data}" QUARROW_STEP_FIFO=$GAME_STEP_PIPE "$QUARROW_BIN" "$@" \
+      >stdout.txt 2>stderr.txt &
     echo $! >pid
     wait $!
     echo $? >status.tmp && mv status.tmp status

@@ -138,7 +138,8 @@ TEST(DemoFile, BrokenFilesAreRefusedWithTheirReason) {
        "\x7f"
        "ELF\x02\x01\x01\n",
        "not a Quarrow demo"},
-      {"newer format", "QUARROW-DEMO 2 9.0.0\n", "format version 2, newer than this game reads (1)"},
+      {"newer format", "QUARROW-DEMO 3 9.0.0\n", "format version 3, newer than this game reads (2)"},
+      {"a continued game without its save", "QUARROW-DEMO 2 9.0.0\n", "cut off before the saved game"},
       {"only the header", h, "no pass recorded"},
       {"only the header, without its newline", "QUARROW-DEMO 1 1.0.0", "no pass recorded"},
       {"the header and a cut-off pass", h + "p 1 512 384 0 0 1 512 38", "no pass recorded"},
@@ -313,7 +314,7 @@ TEST(DemoFile, EveryLimitHoldsAtItAndNotOnePast) {
        "line 3: the trailer counts 2147483647 passes, the file has 1"},
       {"a trailer counting 2147483648", h + pass1 + "end 2147483648" + digest, "line 3: bad trailer"},
       {"format version 2147483647", "QUARROW-DEMO 2147483647 1.0.0\n",
-       "format version 2147483647, newer than this game reads (1)"},
+       "format version 2147483647, newer than this game reads (2)"},
       {"format version 2147483648", "QUARROW-DEMO 2147483648 1.0.0\n", "line 1: bad format version"},
       {"a line of the longest length", h + pass1 + overlong.substr(0, maxDemoLineBytes) + "\n",
        "line 3: unknown record"},

@@ -45,6 +45,13 @@
 
 namespace {
 
+// The games these tests run save at their end: into a folder of the test's
+// own (the newest ten kept), never the user's.
+const bool savesAside = [] {
+  const std::string folder = std::string(::testing::TempDir()) + "quarrow-startup-saves";
+  return setenv("XDG_DATA_HOME", folder.c_str(), 1) == 0;
+}();
+
 struct Platform {
   bool videoFails = false;              // SDL_InitSubSystem reports an error
   bool windowFails = false;             // SDL_SetVideoMode gives no surface
@@ -451,9 +458,10 @@ TEST_F(Spine, LoopRunsPassesUntilEscapeThenShutsDownInOrder) {
     const std::vector<std::string>& texts = glRecorder::renderedTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Press Escape to quit"), texts.end()) << press;
 
-    // Events are pumped once at start-up and once in every pass.
+    // Events are pumped once at start-up and once in every pass, and a
+    // live game looks for F5 between each pass shown and the next.
     EXPECT_EQ(pumpsBeforeFirstSleep, 2);
-    EXPECT_EQ(sdlInputCount("SDL_PumpEvents"), passes + 1);
+    EXPECT_EQ(sdlInputCount("SDL_PumpEvents"), 2 * passes + 1);
     EXPECT_EQ(quitRequested, 1);
     EXPECT_EQ(font, nullptr);
   }

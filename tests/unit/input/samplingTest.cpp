@@ -223,10 +223,15 @@ TEST_F(Sampling, TheCloseRequestAndTheGamesOwnKeysGiveRequestsNotCommands) {
   wheel.type = SDL_MOUSEBUTTONDOWN;
   wheel.button.button = SDL_BUTTON_WHEELUP;
   const Case cases[] = {
-      {"close", of(SDL_QUIT), RequestClose}, {"expose", of(SDL_VIDEOEXPOSE), RequestRedraw},
-      {"F1", key(SDLK_F1), RequestHelp},     {"H", key(SDLK_h), RequestHelp},
-      {"P", key(SDLK_p), RequestPause},      {"F12", key(SDLK_F12), RequestScreenshot},
-      {"an unbound key", key(SDLK_a), 0},    {"the wheel", wheel, 0},
+      {"close", of(SDL_QUIT), RequestClose},
+      {"expose", of(SDL_VIDEOEXPOSE), RequestRedraw},
+      {"F1", key(SDLK_F1), RequestHelp},
+      {"H", key(SDLK_h), RequestHelp},
+      {"P", key(SDLK_p), RequestPause},
+      {"F12", key(SDLK_F12), RequestScreenshot},
+      {"F5", key(SDLK_F5), RequestSave},
+      {"an unbound key", key(SDLK_a), 0},
+      {"the wheel", wheel, 0},
   };
   for (const Case& c : cases) {
     world::reset();

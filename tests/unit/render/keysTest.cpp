@@ -54,7 +54,8 @@ TEST(Keys, TheHelpNamesKeysOfTheList) {
               {"F1 or H", {"F1", "H"}},
               {"P", {"P"}},
               {"F12", {"F12"}},
-              {"C", {"C"}}};
+              {"C", {"C"}},
+              {"F5", {"F5"}}};
   std::set<std::string> named;
   for (const auto& row : rows) {
     bool inHelp = false;

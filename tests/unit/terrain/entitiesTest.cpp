@@ -349,7 +349,8 @@ TEST_F(EntitiesTest, NoQualifyingCellLeavesTheTablesEmpty) {
 // row with one slot left.
 TEST_F(EntitiesTest, AtMostAHundredEntities) {
   const auto cellOf = [](int i) {
-    return i < 9 ? std::pair<int, int>(0, i * 9 + 3) : std::pair<int, int>(((i - 9) / 10 + 1) * 6, (i - 9) % 10 * 9 + 3);
+    return i < 9 ? std::pair<int, int>(0, i * 9 + 3)
+                 : std::pair<int, int>(((i - 9) / 10 + 1) * 6, (i - 9) % 10 * 9 + 3);
   };
   for (int qualifying : {99, 100, 101, 150}) {
     std::vector<std::pair<int, int>> cells;
