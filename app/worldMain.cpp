@@ -346,6 +346,15 @@ static void countingFrame() {
   advanceFrameState();
 }
 
+// Opens and checks the demo at `path`; false after one line saying what is
+// wrong with it.
+static bool openDemo(DemoReader& demo, const char* path) {
+  std::string error;
+  if (demo.open(path, &error)) return true;
+  std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
+  return false;
+}
+
 // Plays a demo headless from start-up and prints the world it ends in. The
 // verdict goes to stderr; the status is 0 when the world is the one recorded
 // (also for a recording cut off after a whole pass), 3 when it is not, 2 for
@@ -353,10 +362,7 @@ static void countingFrame() {
 static int playDemoFile(const char* path) {
   DemoReader demo;
   std::string error;
-  if (!demo.open(path, &error)) {
-    std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
-    return 2;
-  }
+  if (!openDemo(demo, path)) return 2;
   startWorldHeadless();
   // A continued game's recording plays from the save it starts from.
   if (!demo.startSave().empty()) {
@@ -400,10 +406,7 @@ static int saveAfter(const char* path, const char* count, const char* savePath) 
   if (!parseInt(count, &n) || n < 0) return usage("bad pass count", count);
   DemoReader demo;
   std::string error;
-  if (!demo.open(path, &error)) {
-    std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
-    return 2;
-  }
+  if (!openDemo(demo, path)) return 2;
   startWorldHeadless();
   DemoPass pass;
   inputSource = playbackSource(&pass);
@@ -451,10 +454,7 @@ static int continueSave(const char* savePath, const char* path, const char* from
   int verdict = 0;
   if (path != nullptr) {
     DemoReader demo;
-    if (!demo.open(path, &error)) {
-      std::fprintf(stderr, "quarrow-world: demo %s: %s\n", path, error.c_str());
-      return 2;
-    }
+    if (!openDemo(demo, path)) return 2;
     if (!skipPasses(demo, first - 1, path)) return 2;
     const DemoPlayback playback = playDemoHeadless(demo, countingFrame);
     if (!playback.error.empty()) {

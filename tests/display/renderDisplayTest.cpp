@@ -33,6 +33,7 @@
 #include "shapes/entities.h"
 #include "shapes/mesh.h"
 #include "sim/motion.h"
+#include "tests/display/drawnPixels.h"
 
 namespace {
 
@@ -49,24 +50,8 @@ int drainGlErrors() {
   return n;
 }
 
-// The picture in the framebuffer the game draws into, bottom row first,
-// three bytes a pixel: the window's back buffer on classic SDL, the
-// library's framebuffer object on sdl12-compat (where GL_BACK cannot be read).
-std::vector<uint8_t> drawnPixels() {
-  GLint drawFramebuffer = 0, readFramebuffer = 0, drawBuffer = GL_BACK;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-  glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
-  auto bindRead = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-  const bool rebind = readFramebuffer != drawFramebuffer && bindRead != nullptr;
-  if (rebind) bindRead(GL_READ_FRAMEBUFFER, GLuint(drawFramebuffer));
-  glReadBuffer(GLenum(drawBuffer));
-  std::vector<uint8_t> pixels(size_t(width) * height * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  if (rebind) bindRead(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
-  return pixels;
-}
+// The picture the game drew (tests/display/drawnPixels.h), at the window's size.
+std::vector<uint8_t> drawnPixels() { return ::drawnPixels(width, height); }
 
 template <typename F>
 F nextDefinition(const char* name) {

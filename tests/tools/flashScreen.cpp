@@ -22,6 +22,7 @@
 
 #include "app/game.h"
 #include "app/options.h"
+#include "tests/display/drawnPixels.h"
 #include "tests/tools/flashAnalyser.h"
 
 namespace {
@@ -33,21 +34,10 @@ long firstSaved = -1, lastSaved = -1;
 bool trace = false;
 std::string saveFolder;
 
-// The framebuffer the game drew into (sdl12-compat draws into its own
-// framebuffer object), bottom row first.
+// The framebuffer the game drew into (tests/display/drawnPixels.h); the
+// errors a read of it may leave are cleared, not left to the game's checks.
 std::vector<uint8_t> drawnPixels() {
-  GLint drawFramebuffer = 0, readFramebuffer = 0, drawBuffer = GL_BACK;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-  glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
-  auto bindRead = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-  const bool rebind = readFramebuffer != drawFramebuffer && bindRead != nullptr;
-  if (rebind) bindRead(GL_READ_FRAMEBUFFER, GLuint(drawFramebuffer));
-  glReadBuffer(GLenum(drawBuffer));
-  std::vector<uint8_t> pixels(size_t(width) * height * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  if (rebind) bindRead(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+  std::vector<uint8_t> pixels = ::drawnPixels(width, height);
   while (glGetError() != GL_NO_ERROR) {
   }
   return pixels;
