@@ -200,8 +200,9 @@
   // The game's output over the canvas in place of the controls.
   function showEndLines(lines) {
     if (lines.length === 0) return;
-    const controls = document.getElementById('controls');
-    if (controls) controls.hidden = true;
+    // The output takes the place of the start screen's explanations
+    // (page.css), so that a long --help stays in view.
+    overlay.classList.add('showingOutput');
     let box = document.getElementById('endLines');
     if (!box) {
       box = document.createElement('pre');

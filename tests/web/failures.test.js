@@ -107,7 +107,7 @@ for (const c of refused) {
     assert.strictEqual(shown.detailsOpen, false);
     assert.ok(shown.details.startsWith('quarrow: '), shown.details);
     assert.strictEqual(/^usage: quarrow \[OPTION\]$/m.test(shown.details), c.usage);
-    if (c.usage) assert.match(shown.details, /^be written\.$/m, 'the usage text to its last line');
+    if (c.usage) assert.match(shown.details, /could not be written\.$/m, 'the usage text to its last line');
     if (c.unlisted) {
       // A demo the site does not list is never asked of the server.
       assert.deepStrictEqual(requests.filter((r) => r.includes(c.unlisted)), []);
