@@ -38,10 +38,12 @@ text_while_running() {
   return 1
 }
 
-# Amber pixels of the notice in the bottom band of the window.
+# Amber pixels of the notice in the bottom band of the window. Debian 13's
+# ImageMagick writes a line of its own ("list") before the count: the count
+# is the last line.
 notice_pixels() {
   convert "$1" -crop 1024x60+0+708 +repage -fx 'r > 0.9 && g > 0.5 && g < 0.8 && b < 0.2 ? 1 : 0' \
-    -format '%[fx:round(mean * w * h)]' info:
+    -format '%[fx:round(mean * w * h)]' info: | tail -n 1
 }
 
 # full NAME DEMO WHAT: the game records into DEMO (on a file system or
