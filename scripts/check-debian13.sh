@@ -23,6 +23,10 @@
 #                  inside; the next run throws it away first.
 #   CHECK_MIRROR=URI  Debian mirror to use instead of the one found in this
 #                  machine's apt sources.
+#   NODE_EXTRA_CA_CERTS=FILE  where this machine reaches the npm registry
+#                  through a proxy of its own, its certificates: handed to
+#                  the root's npm the same way (the root starts with a clean
+#                  environment and Debian's certificates only).
 #
 # Needs root, debootstrap, and mounts (proc, sysfs, tmpfs, bind, overlay).
 # Exits with the status of the test command (or non-zero when the root
@@ -212,6 +216,12 @@ say "cloning branch $branch ($commit)"
 in_root "$root" git -c safe.directory='*' clone -q --no-local --branch "$branch" \
   /mnt/quarrow-src /root/quarrow
 
+extra_env=()
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$root/root/extra-ca.pem"
+  extra_env+=(NODE_EXTRA_CA_CERTS=/root/extra-ca.pem)
+fi
+
 cpus=()
 if [ -n "${CHECK_CPUS:-}" ]; then
   cpus=(taskset -c "0-$((CHECK_CPUS - 1))")
@@ -219,7 +229,7 @@ fi
 say "running 'bash scripts/test.sh' in Debian $(cat "$root/etc/debian_version")"
 set +e
 "${cpus[@]}" chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${extra_env[@]}" \
   bash -c 'cd /root/quarrow && bash scripts/test.sh' </dev/null &
 child_pids+=($!)
 wait $!
