@@ -10,6 +10,7 @@
 
 #include "app/gameState.h"
 #include "app/world.h"
+#include "bench/timing.h"
 #include "shapes/entities.h"
 #include "terrain/editStore.h"
 #include "terrain/editing.h"
@@ -17,21 +18,6 @@
 
 static const int rebuildRuns = 2000;
 static const int startupRuns = 200;
-
-typedef std::chrono::steady_clock Clock;
-
-static double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-static void report(const char* what, std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  size_t n = times.size();
-  double sum = 0;
-  for (double t : times) sum += t;
-  std::printf("%-28s runs %5zu  median %7.3f ms  p95 %7.3f ms  min %7.3f ms  max %7.3f ms  mean %7.3f ms\n", what, n,
-              times[n / 2], times[(n * 95) / 100], times[0], times[n - 1], sum / double(n));
-}
 
 // A walk of ten cells at a time, up and down a field of sectors, with an
 // edit in every sector so the edit store grows as it does in play. At level

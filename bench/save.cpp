@@ -13,21 +13,9 @@
 #include <vector>
 
 #include "app/world.h"
+#include "bench/timing.h"
 #include "demo/save.h"
 #include "terrain/editStore.h"
-
-typedef std::chrono::steady_clock Clock;
-
-static double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-static void report(const char* what, std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  size_t n = times.size();
-  std::printf("%-34s runs %4zu  median %7.3f ms  p95 %7.3f ms  min %7.3f ms  max %7.3f ms\n", what, n, times[n / 2],
-              times[(n * 95) / 100], times[0], times[n - 1]);
-}
 
 static void timeGame(const char* name, int runs) {
   std::string bytes, error;
